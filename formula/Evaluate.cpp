@@ -1,0 +1,307 @@
+// The evaluator: runs a postfix program on a value stack of doubles. Each operation is
+// worked out in extended precision and rounded to a double when its result is pushed; the
+// run time's helpers raise the floating-point faults where the operation would fault.
+#include "Formula.h"
+#include "RunTime.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// The extended value nearest to 1e-15 lies just below it: the double nearest to 1e-15
+// passes every guard, the next double below fails.
+constexpr Extended Threshold = 1e-15L;
+
+constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
+constexpr double HalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
+// pi/2 rounded to the 64-bit significand, for arccos, which subtracts before rounding.
+constexpr Extended HalfPiExtended = 0xC.90FDAA22168C235p-3L;
+static_assert(static_cast<double>(HalfPiExtended) == HalfPi);
+
+// Up to this magnitude of the exponent IntPower always runs the rounding loop in full, at
+// a few nanoseconds a product.
+constexpr uint32_t ExactPowerBound = 100'000;
+// Above the bound the loop still runs this many products: enough for any base of
+// magnitude outside about [0.84, 1.19] to overflow or settle, which keeps the loop's own
+// result (or fault) for those bases at a cost of microseconds.
+constexpr uint32_t PowerProbeSteps = 4096;
+
+uint64_t Bits(double value) {
+    return std::bit_cast<uint64_t>(value);
+}
+
+// Multiplies 1.0 by x `count` times, rounding each product to a double. Stops early with the
+// same result once the products repeat with a period of one (0, 1, an infinity, a tiny
+// subnormal that x no longer moves) or two (x = -1, or a negative x flipping the sign of
+// such a value); a product of exactly +-1 recurs only when |x| is 1, so this covers it.
+// Compared by bits, so that -0 and +0 stay apart. False when `budget` products have gone
+// by without an end.
+bool MultiplyRepeatedly(double x, uint32_t count, uint32_t budget, double& result) {
+    double previous = 0.0;
+    double product = 1.0;
+    for (uint32_t done = 0; done < count; ++done) {
+        if (done == budget) return false;
+        double next = StoreDouble(FMul(product, x));
+        if (Bits(next) == Bits(product)) break;
+        if (done > 0 && Bits(next) == Bits(previous)) {
+            uint32_t remaining = count - done - 1;
+            product = remaining % 2 == 0 ? next : product;
+            break;
+        }
+        previous = product;
+        product = next;
+    }
+    result = product;
+    return true;
+}
+
+// |x|^count by binary squaring in extended precision, for exponents too large to run the
+// loop. A negative exponent keeps the loop's faults: the product it would store as a double
+// overflows, or, having underflowed to 0, divides 1.0 by zero.
+double PowerBySquaring(double x, uint32_t count, bool negative) {
+    Extended power = 1;
+    Extended base = x;
+    for (uint32_t rest = count;;) {
+        if (rest & 1) power = FMul(power, base);
+        rest >>= 1;
+        if (rest == 0) break;
+        base = FMul(base, base);
+    }
+    double stored = StoreDouble(power);
+    if (!negative) return stored;
+    return StoreDouble(FDiv(1.0L, stored == 0 ? Extended(stored) : power));
+}
+
+bool Divide(double x, double y, double& result) {
+    if (std::fabs(y) < Threshold) return false;
+    result = StoreDouble(FDiv(x, y));
+    return true;
+}
+
+// A whole exponent goes to IntPower for every base; otherwise only a base of at least the
+// threshold has a real logarithm.
+bool Power(double x, double y, double& result) {
+    int32_t n = Round(y);
+    if (n == y) {
+        result = IntPower(x, n);
+        return true;
+    }
+    if (x < Threshold) return false;
+    Extended logarithm = CheckFunction(logl(x), x);
+    Extended exponent = FMul(y, logarithm);
+    result = StoreDouble(CheckFunction(expl(exponent), exponent));
+    return true;
+}
+
+bool Logarithm(double x, double& result) {
+    if (x < Threshold) return false;
+    result = StoreDouble(CheckFunction(logl(x), x));
+    return true;
+}
+
+bool Tangent(double x, double& result) {
+    Extended cosine = CheckFunction(cosl(x), x);
+    if (fabsl(cosine) < Threshold) return false;
+    result = StoreDouble(FDiv(CheckFunction(sinl(x), x), cosine));
+    return true;
+}
+
+bool SquareRoot(double x, double& result) {
+    if (x < 0) return false;
+    result = StoreDouble(CheckFunction(sqrtl(x), x));
+    return true;
+}
+
+// arctan(x / sqrt(1 - x*x)) for |x| < 1, all in extended precision.
+Extended ArcTanOfSineRatio(double x) {
+    Extended value = x;
+    Extended ratio = FDiv(value, sqrtl(FSub(1, FMul(value, value))));
+    return atanl(ratio);
+}
+
+bool ArcSin(double x, double& result) {
+    if (std::fabs(x) < 1)
+        result = StoreDouble(ArcTanOfSineRatio(x));
+    else if (x == -1)
+        result = -HalfPi;
+    else if (x == 1)
+        result = HalfPi;
+    else
+        return false;
+    return true;
+}
+
+bool ArcCos(double x, double& result) {
+    if (std::fabs(x) < 1)
+        result = StoreDouble(FSub(HalfPiExtended, ArcTanOfSineRatio(x)));
+    else if (x == -1)
+        result = Pi;
+    else if (x == 1)
+        result = 0.0;
+    else
+        return false;
+    return true;
+}
+
+bool FactorialOf(double x, double& result) {
+    if (x < 0) return false;
+    int32_t n = Round(x);
+    if (n != x) return false;
+    result = Factorial(n);
+    return true;
+}
+
+// Applies a function code (or CodeNeg) to the top of the stack. The empty view means
+// success; otherwise it is the message of the guard that failed.
+std::string_view ApplyUnary(unsigned char kind, double& x) {
+    switch (kind) {
+    case CodeNeg:
+        x = -x;
+        return {};
+    case CodeSin:
+        x = StoreDouble(CheckFunction(sinl(x), x));
+        return {};
+    case CodeCos:
+        x = StoreDouble(CheckFunction(cosl(x), x));
+        return {};
+    case CodeExp:
+        x = StoreDouble(CheckFunction(expl(x), x));
+        return {};
+    case CodeLn:
+        return Logarithm(x, x) ? std::string_view() : MessageBadLogarithm;
+    case CodeArcTan:
+        x = StoreDouble(CheckFunction(atanl(x), x));
+        return {};
+    case CodeTan:
+        return Tangent(x, x) ? std::string_view() : MessageUndefinedTangent;
+    case CodeSqr:
+        x = StoreDouble(FMul(x, x));
+        return {};
+    case CodeSqrt:
+        return SquareRoot(x, x) ? std::string_view() : MessageNegativeRoot;
+    case CodeAbs:
+        x = std::fabs(x);
+        return {};
+    case CodeArcSin:
+        return ArcSin(x, x) ? std::string_view() : MessageBadArcSin;
+    case CodeArcCos:
+        return ArcCos(x, x) ? std::string_view() : MessageBadArcCos;
+    case CodeFa:
+        return FactorialOf(x, x) ? std::string_view() : MessageBadFactorial;
+    default: // a kind no compiled program holds
+        return MessageBadExpression;
+    }
+}
+
+// Applies a binary operator to x (the left operand, which receives the result) and y.
+std::string_view ApplyBinary(unsigned char kind, double& x, double y) {
+    switch (kind) {
+    case '+':
+        x = StoreDouble(FAdd(x, y));
+        return {};
+    case '-':
+        x = StoreDouble(FSub(x, y));
+        return {};
+    case '*':
+        x = StoreDouble(FMul(x, y));
+        return {};
+    case '/':
+        return Divide(x, y, x) ? std::string_view() : MessageDivisionByZero;
+    default: // '^'
+        return Power(x, y, x) ? std::string_view() : MessageBadPowerBase;
+    }
+}
+
+double Fail(std::string& errorText, std::string_view message) {
+    errorText.assign(message);
+    return 0.0;
+}
+
+} // namespace
+
+double Factorial(int32_t n) {
+    // 171! is the first factorial past the double range, and the product only grows after
+    // it, so no more factors are needed to know that the result overflows.
+    const int32_t last = std::min<int32_t>(n, 171);
+    Extended product = 1;
+    for (int32_t factor = 2; factor <= last; ++factor)
+        product = FMul(product, factor);
+    return StoreDouble(product);
+}
+
+double IntPower(double x, int32_t n) {
+    // The magnitude of -2^31 has no int32 value, but it has a uint32 one.
+    const uint32_t count = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    const uint32_t budget = count <= ExactPowerBound ? count : PowerProbeSteps;
+    double product = 1.0;
+    if (!MultiplyRepeatedly(x, count, budget, product)) return PowerBySquaring(x, count, n < 0);
+    if (n >= 0) return product;
+    return StoreDouble(FDiv(1.0L, product));
+}
+
+double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram& program,
+                       std::string& errorText) {
+    // A formula that failed to compile has no program to run; its text goes on unchanged.
+    if (IsSentinelText(errorText)) return 0.0;
+    errorText.clear();
+
+    // Every token pushes at most one value, so the stack cannot outgrow the program.
+    std::array<double, ProgramCapacity> stack;
+    std::size_t size = 0;
+    for (std::size_t slot = 0; slot < program.size() && program[slot].Kind != KindEnd; ++slot) {
+        const TFormulaToken& token = program[slot];
+        const unsigned char kind = token.Kind;
+        switch (kind) {
+        case KindNumber:
+            stack[size++] = token.Value;
+            break;
+        case 'K':
+            stack[size++] = variables.VarK;
+            break;
+        case 'N':
+            stack[size++] = variables.VarN;
+            break;
+        case 'R':
+            stack[size++] = variables.VarR;
+            break;
+        case 'S':
+            stack[size++] = variables.VarS;
+            break;
+        case 'T':
+            stack[size++] = variables.VarT;
+            break;
+        case 'X':
+            stack[size++] = variables.VarX;
+            break;
+        case 'Y':
+            stack[size++] = variables.VarY;
+            break;
+        case 'Z':
+            stack[size++] = variables.VarZ;
+            break;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^': {
+            // A formula such as '3*' leaves an operator without both operands.
+            if (size < 2) return Fail(errorText, MessageBadExpression);
+            const double y = stack[--size];
+            std::string_view message = ApplyBinary(kind, stack[size - 1], y);
+            if (!message.empty()) return Fail(errorText, message);
+            break;
+        }
+        default: {
+            if (size < 1) return Fail(errorText, MessageBadExpression);
+            std::string_view message = ApplyUnary(kind, stack[size - 1]);
+            if (!message.empty()) return Fail(errorText, message);
+            break;
+        }
+        }
+    }
+    // Operands side by side ('2T') leave more than one value; an empty program leaves none.
+    if (size != 1) return Fail(errorText, MessageBadExpression);
+    return stack[0];
+}

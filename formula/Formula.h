@@ -1,0 +1,114 @@
+// The formula engine: the typed formula becomes a code string (NormalizeFormula), the code
+// string a postfix program (CompileFormula), and the program a value (EvaluateProgram).
+// Failures travel as text in the caller's error text, never as exceptions; only the
+// floating-point faults of the run time leave as exceptions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- Codes of the code string and kinds of tokens ---------------------------------------
+
+// One-byte codes above ASCII. The compiler tests membership by the ranges CodeNeg..CodeFa
+// and CodeSin..CodeFa, so the numbering is fixed.
+inline constexpr unsigned char CodeNeg = 0xC7;
+inline constexpr unsigned char CodeSin = 0xC8;
+inline constexpr unsigned char CodeCos = 0xC9;
+inline constexpr unsigned char CodeExp = 0xCA;
+inline constexpr unsigned char CodeLn = 0xCB;
+inline constexpr unsigned char CodeArcTan = 0xCC;
+inline constexpr unsigned char CodeTan = 0xCD;
+inline constexpr unsigned char CodeSqr = 0xCE;
+inline constexpr unsigned char CodeSqrt = 0xCF;
+inline constexpr unsigned char CodeAbs = 0xD0;
+inline constexpr unsigned char CodeArcSin = 0xD1;
+inline constexpr unsigned char CodeArcCos = 0xD2;
+inline constexpr unsigned char CodeFa = 0xD3;
+
+inline constexpr bool IsFunctionCode(unsigned char kind) {
+    return kind >= CodeSin && kind <= CodeFa;
+}
+
+inline constexpr unsigned char KindNumber = '$';
+// Ends the program; also fills every slot after the last token.
+inline constexpr unsigned char KindEnd = '%';
+// Only ScanToken's answer for a number text that does not convert; never stored.
+inline constexpr unsigned char KindBadNumber = '#';
+
+struct TFormulaToken {
+    unsigned char Kind;
+    double Value;
+};
+
+// At most 255 tokens, so that the last slot always holds KindEnd.
+inline constexpr int ProgramCapacity = 256;
+inline constexpr int MaxProgramTokens = ProgramCapacity - 1;
+using TPostfixProgram = std::array<TFormulaToken, ProgramCapacity>;
+
+// --- Texts ------------------------------------------------------------------------------
+
+// The two sentinels mark a formula that failed to compile. They are written without
+// diacritics, so that "Chybny vyraz" and the evaluator's "Chybný výraz" stay different
+// texts; every test of a text compares its bytes.
+inline constexpr std::string_view TextBadExpression = "Chybny vyraz";
+inline constexpr std::string_view TextBadNumber = "Chybne cislo";
+
+inline bool IsSentinelText(const std::string& text) {
+    return text == TextBadExpression || text == TextBadNumber;
+}
+
+// The evaluator's messages.
+inline constexpr std::string_view MessageDivisionByZero = "Dělení nulou";
+inline constexpr std::string_view MessageBadPowerBase = "Nepřípustný základ reálné mocniny";
+inline constexpr std::string_view MessageBadLogarithm = "Nepřípustný argument logaritmu";
+inline constexpr std::string_view MessageUndefinedTangent = "Nedefinovaný tangens";
+inline constexpr std::string_view MessageNegativeRoot = "Záporný argument odmocniny";
+inline constexpr std::string_view MessageBadArcSin = "Nepřípustný argument arcsin";
+inline constexpr std::string_view MessageBadArcCos = "Nepřípustný argument arccos";
+inline constexpr std::string_view MessageBadFactorial = "Nepřípustný argument faktoriálu";
+inline constexpr std::string_view MessageBadExpression = "Chybný výraz";
+
+// --- The variables a formula reads ------------------------------------------------------
+
+// The drawing plane derives from this, so that the engine needs no window.
+struct TFormulaVariables {
+    double VarK = 0.0;
+    double VarN = 0.0;
+    double VarR = 0.0;
+    double VarS = 0.0;
+    double VarT = 0.0;
+    double VarX = 0.0;
+    double VarY = 0.0;
+    double VarZ = 0.0;
+};
+
+// --- The three steps --------------------------------------------------------------------
+
+// The code string of a typed formula, or exactly TextBadExpression.
+std::string NormalizeFormula(std::string formulaText);
+
+// Reads the token at the 1-based position of a code string. False past the end, with
+// nothing assigned. A number (a digit or '.') gives KindNumber, its value and its length,
+// or KindBadNumber and its length; any other byte gives itself as the kind and leaves
+// value and length alone.
+bool ScanToken(const std::string& code, int position, unsigned char& kind, double& value,
+               int& length);
+
+// Always assigns errorText: empty on success, otherwise one of the two sentinels.
+void CompileFormula(const std::string& formulaText, std::string& errorText,
+                    TPostfixProgram& program);
+
+// Returns at once, leaving errorText alone, while errorText holds a sentinel. Otherwise
+// empties it, runs the program and on a domain error sets one of the messages above; the
+// value returned with a message is 0.0.
+double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram& program,
+                       std::string& errorText);
+
+// n! as a double, 1 for n <= 1; past 170! it overflows the double and raises EOverflow.
+double Factorial(int32_t n);
+
+// x^n, multiplying by x |n| times with a rounding to double after each product, and for a
+// negative n dividing 1.0 by that product; see the source for the bound on the work.
+double IntPower(double x, int32_t n);
