@@ -1,11 +1,15 @@
 // Visual controls: the base of every control and of forms. Stands in for the component
 // library's TControl and TWinControl: a position and size within the parent's client area,
-// visibility and alignment, and ownership of child controls. Leaves out docking,
-// anchors, constraints and messages.
+// visibility and alignment, a font and a colour (inherited from the parent unless set), the
+// tab order and focus, and ownership of child controls. Leaves out docking, anchors,
+// constraints, hints, drag and drop, and messages.
 #pragma once
+
+#include "Graphics.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -17,7 +21,15 @@ class TObject {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Calls an event handler the way the platform calls every handler: an exception that leaves
+// it is shown in the application's default error box and goes no further. An empty handler
+// is not called.
+void CallEvent(const TNotifyEvent& handler, TObject* sender);
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// The face of buttons and dialogs, fixed here: there is no desktop scheme to follow.
+constexpr TColor clBtnFace = 0xF0F0F0;
 
 class TWinControl;
 
@@ -37,13 +49,22 @@ class TControl : public TObject {
     virtual void SetHeight(int value);
     void SetBounds(int left, int top, int width, int height);
 
-    bool Visible() const;
+    virtual bool Visible() const;
     virtual void SetVisible(bool value);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
+
+    // The control's own font, or while it has none (ParentFont) its parent's.
+    TFont Font() const;
+    void SetFont(const TFont& value);
+    bool ParentFont() const { return !font_.has_value(); }
+
+    // The background colour, or while none is set its parent's.
+    TColor Color() const;
+    void SetColor(TColor value);
 
     TWinControl* Parent() const { return parent_; }
 
@@ -54,21 +75,52 @@ class TControl : public TObject {
     // The control takes `widget` over; a parent, when given, owns the new control.
     TControl(TWinControl* parent, QWidget* widget);
 
+    // Lets a control redo what depends on its font (a static text re-sizes itself).
+    virtual void FontChanged() {}
+
   private:
+    friend class TWinControl;
+    void ApplyFont();
+
     TWinControl* parent_;
     QWidget* widget_;
     TAlign align_ = alNone;
+    std::optional<TFont> font_;
+    std::optional<TColor> color_;
 };
 
-// A control that holds other controls and owns them.
+// A control that holds other controls, owns them and can take the keyboard focus.
 class TWinControl : public TControl {
   public:
     ~TWinControl() override;
 
+    // The position of the control in its parent's tab order, from 0. Setting it moves the
+    // control there and shifts the others, as the platform does.
+    int TabOrder() const;
+    void SetTabOrder(int value);
+    // Whether the Tab key stops at the control. Controls that never take the focus (static
+    // texts) keep their place in the order but are passed over.
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool value);
+
+    bool Focused() const;
+    void SetFocus();
+
   protected:
     TWinControl(TWinControl* parent, QWidget* widget);
+    // For controls that cannot take the focus at all.
+    void SetFocusable(bool value);
 
   private:
     friend class TControl;
+    friend class TForm;
+    // The Tab key follows the tab orders, depth first, through every focusable control.
+    void CollectTabChain(std::vector<QWidget*>& chain) const;
+    void UpdateTabChain();
+    TWinControl* TopParent();
+
     std::vector<std::unique_ptr<TControl>> children_;
+    std::vector<TWinControl*> tabList_;
+    bool tabStop_ = true;
+    bool focusable_ = true;
 };

@@ -1,14 +1,25 @@
-// Forms: top-level windows. Stands in for the component library's TForm. Position is the
-// window's outer top-left corner; Width and Height are the designed outer size, from which
-// the client area is derived with a fixed frame (4-pixel borders, a 23-pixel caption in place
-// of the top border) so
-// that the client size is the same whatever the window manager adds around it.
+// Forms and the application object. Stands in for the component library's TForm and
+// TApplication: top-level windows with caption, position, outer size, font, colour, a
+// creation event, an initially focused control and the platform's close handling; the
+// application that creates forms, picks the main form, runs the message loop and shows the
+// default error box. Leaves out form styles, border styles, window states, modal forms,
+// close queries, hints, idle handling and the application's own events.
 #pragma once
 
 #include "Controls.h"
 
+#include <exception>
 #include <string>
+#include <vector>
 
+// Width and Height are the designed outer size, from which the client area is derived with
+// a fixed frame (4-pixel borders, a 23-pixel caption in place of the top border), so that
+// the client size is the same whatever the window manager adds around it. Left and Top are
+// the window's outer top-left corner.
+//
+// A form that the application creates (TApplication::CreateForm) is being designed until its
+// creation completes: making it visible then only marks it to be shown once its creation
+// handler has run, so that forms appear in the order their creation completes.
 class TForm : public TWinControl {
   public:
     static constexpr int FrameBorder = 4;
@@ -26,4 +37,98 @@ class TForm : public TWinControl {
     void SetHeight(int value) override;
     int ClientWidth() const;
     int ClientHeight() const;
+
+    bool Visible() const override;
+    void SetVisible(bool value) override;
+
+    // Whether the form would be rescaled for another screen resolution. It never is here:
+    // sizes are pixels on every screen, and the flag is kept only so that a design reads
+    // as it was made.
+    bool Scaled() const { return scaled_; }
+    void SetScaled(bool value) { scaled_ = value; }
+
+    // The control that has the focus when the form is first shown.
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+
+    // Closes the form as its system close box does: the main form ends the application,
+    // any other form is hidden.
+    void Close();
+
+    TNotifyEvent OnCreate;
+
+  private:
+    friend class TApplication;
+    friend class FormWidget;
+    void Shown();
+
+    bool scaled_ = true;
+    bool designing_ = false;
+    bool showWhenCreated_ = false;
+    bool shownBefore_ = false;
+    TWinControl* activeControl_ = nullptr;
 };
+
+class TApplication : public TObject {
+  public:
+    TApplication();
+    ~TApplication() override;
+
+    // Prepares the windowing system. Without a display it says so on the standard error
+    // and ends the process with a non-zero exit code.
+    void Initialize();
+
+    // Creates a form of class T and stores it in `reference` before its creation handler
+    // runs. The first form whose creation completes while there is no main form becomes the
+    // main form. The application owns the form.
+    template <class T> void CreateForm(T*& reference) {
+        BeginDesign();
+        T* form = nullptr;
+        try {
+            form = new T();
+        } catch (...) {
+            EndDesign();
+            throw;
+        }
+        EndDesign();
+        reference = form;
+        CompleteCreation(form);
+    }
+
+    // Runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    TForm* MainForm() const { return mainForm_; }
+
+    // Titles the default error box; by default the executable's file name without folder
+    // and extension, its first letter in upper case and the others in lower case.
+    std::string Title() const { return title_; }
+    void SetTitle(const std::string& value) { title_ = value; }
+
+    // The default error box: the message with a full stop added, the application's title,
+    // the error icon and one OK button.
+    void ShowException(const std::exception& error);
+    // Called inside a catch block: shows the exception being handled and resets the
+    // floating-point state, so that the program can go on.
+    void HandleException();
+
+    // Frees every form the application created and forgets the main form, as at the end of
+    // the program; GUI tests use it to start each case afresh.
+    void DestroyForms();
+
+  private:
+    friend class TForm;
+    void BeginDesign();
+    void EndDesign();
+    void CompleteCreation(TForm* form);
+
+    std::vector<TForm*> forms_;
+    TForm* mainForm_ = nullptr;
+    std::string title_;
+    bool terminated_ = false;
+    int designDepth_ = 0;
+};
+
+extern TApplication* const Application;

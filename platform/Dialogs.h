@@ -1,0 +1,31 @@
+// Message dialogs. Stands in for the component library's MessageDlg: a modal box with a
+// title and icon for its kind, the text and the chosen buttons. Leaves out help contexts,
+// custom captions, positions and check boxes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+
+// A set of buttons, written as the platform writes it: {mbOK}.
+class TMsgDlgButtons {
+  public:
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+        for (TMsgDlgBtn button : buttons)
+            bits_ |= 1u << button;
+    }
+    bool Contains(TMsgDlgBtn button) const { return bits_ & (1u << button); }
+
+  private:
+    uint32_t bits_ = 0;
+};
+
+enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo };
+
+// Shows `text` in a modal box titled by its kind ("Error" for mtError) and waits until it is
+// closed; returns the button that closed it. The help context is accepted and unused.
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, long helpContext);
