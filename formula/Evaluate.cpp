@@ -24,9 +24,9 @@ static_assert(static_cast<double>(HalfPiExtended) == HalfPi);
 // a few nanoseconds a product.
 constexpr uint32_t ExactPowerBound = 100'000;
 // Above the bound the loop still runs this many products: enough for any base of
-// magnitude outside about [0.84, 1.19] to overflow or settle, which keeps the loop's own
-// result (or fault) for those bases at a cost of microseconds.
-constexpr uint32_t PowerProbeSteps = 4096;
+// magnitude outside about [0.9, 1.09] to overflow or settle, which keeps the loop's own
+// result (or fault) for those bases at a cost of some microseconds.
+constexpr uint32_t PowerProbeSteps = 8192;
 
 uint64_t Bits(double value) {
     return std::bit_cast<uint64_t>(value);
@@ -74,6 +74,19 @@ double PowerBySquaring(double x, uint32_t count, bool negative) {
     return StoreDouble(FDiv(1.0L, stored == 0 ? Extended(stored) : power));
 }
 
+// Rounds y to the nearest 32-bit integer n and tells whether n equals y, with Round's fault
+// for a value outside the range. Inside the range a whole number is its own rounding and
+// a fraction never equals its rounding, so a truncating conversion decides without the run
+// time's rounding, which saves and restores the floating-point environment each call.
+bool IsWholeInt32(double y, int32_t& n) {
+    if (y >= -2147483648.0 && y <= 2147483647.0) {
+        n = static_cast<int32_t>(y);
+        return n == y;
+    }
+    n = Round(y); // faults, except within half a unit of the range's ends
+    return n == y;
+}
+
 bool Divide(double x, double y, double& result) {
     if (std::fabs(y) < Threshold) return false;
     result = StoreDouble(FDiv(x, y));
@@ -83,8 +96,8 @@ bool Divide(double x, double y, double& result) {
 // A whole exponent goes to IntPower for every base; otherwise only a base of at least the
 // threshold has a real logarithm.
 bool Power(double x, double y, double& result) {
-    int32_t n = Round(y);
-    if (n == y) {
+    int32_t n = 0;
+    if (IsWholeInt32(y, n)) {
         result = IntPower(x, n);
         return true;
     }
@@ -147,8 +160,8 @@ bool ArcCos(double x, double& result) {
 
 bool FactorialOf(double x, double& result) {
     if (x < 0) return false;
-    int32_t n = Round(x);
-    if (n != x) return false;
+    int32_t n = 0;
+    if (!IsWholeInt32(x, n)) return false;
     result = Factorial(n);
     return true;
 }
