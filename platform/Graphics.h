@@ -4,8 +4,15 @@
 // styles, brush patterns, shapes, fills, stretching and streaming.
 #pragma once
 
+#include "RunTime.h"
+#include "Windows.h"
+
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // A colour as 0x00BBGGRR, the layout of the platform's colour values.
 using TColor = int32_t;
@@ -46,4 +53,122 @@ struct TFont {
     int Height = -11;
     TColor Color = clWindowText;
     TFontCharset Charset = DEFAULT_CHARSET;
+};
+
+struct TPen {
+    TColor Color = clBlack;
+    // Kept as set; lines are drawn one pixel wide whatever it holds.
+    int Width = 1;
+};
+
+// Always solid: the brush fills the background of text.
+struct TBrush {
+    TColor Color = clWhite;
+};
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+};
+
+// A graphics operation the bitmap cannot do, such as a row index outside the bitmap.
+class EInvalidGraphicOperation : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+class TBitmap;
+
+// Drawing on a bitmap. Colours are mapped to the nearest entry of the bitmap's colour table
+// (the first of equally near ones), so nothing is drawn in a colour the table lacks.
+class TCanvas {
+  public:
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TPen Pen;
+    TFont Font;
+    TBrush Brush;
+
+    // Called with each TextOut's position and text before it draws: lets a test see where
+    // text goes without reading glyphs back.
+    std::function<void(int X, int Y, const std::string& Text)> OnTextOut;
+
+    HDC Handle();
+    TBitmap* Bitmap() const { return bitmap_; }
+
+    TPoint PenPos() const { return penPos_; }
+    void MoveTo(int x, int y);
+    // From the pen position up to, not including, (x, y), clipped to the bitmap; the pen
+    // ends at (x, y).
+    void LineTo(int x, int y);
+
+    // The text's cell, its advance wide and the font's cell high, with its top-left corner at
+    // (x, y): glyphs in the font colour, the rest in the brush colour, clipped to the bitmap.
+    // The pen moves to the cell's top-right corner.
+    void TextOut(int x, int y, const std::string& text);
+    int TextWidth(const std::string& text) const;
+    int TextHeight(const std::string& text) const;
+
+  private:
+    friend class TBitmap;
+    explicit TCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
+
+    TBitmap* bitmap_;
+    TPoint penPos_;
+};
+
+// Only the device format, meaning no colour table yet, and 8 bits a pixel are kept.
+enum TPixelFormat { pfDevice, pf8bit };
+
+using TColorTable = std::array<RGBQUAD, 256>;
+
+// A device-independent bitmap of one byte a pixel, each an index into a 256-entry colour
+// table; rows are stored top row first. Any write access (a row address, canvas drawing, a
+// new colour table) calls OnChange, once until the change has been shown.
+class TBitmap {
+  public:
+    TBitmap();
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    TPixelFormat PixelFormat() const { return pixelFormat_; }
+    void SetPixelFormat(TPixelFormat value) { pixelFormat_ = value; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Resizing keeps the pixels that stay inside; new pixels hold index 0.
+    void SetWidth(int value);
+    void SetHeight(int value);
+
+    // The address of row `row`'s bytes, row 0 at the top; byte c is the pixel in column c.
+    uint8_t* ScanLine(int row);
+    const uint8_t* ScanLine(int row) const;
+    int BytesPerRow() const { return bytesPerRow_; }
+
+    TCanvas* Canvas() { return canvas_.get(); }
+
+    const TColorTable& ColorTable() const { return colorTable_; }
+    // The SetDIBColorTable behind the handle: the number of entries set, 0 when refused.
+    UINT SetColorTable(UINT first, UINT count, const RGBQUAD* colors);
+    // The colour-table index nearest to `color`, the first of equally near ones.
+    uint8_t NearestIndex(TColor color) const;
+
+    // For whoever shows the bitmap: called at the first change after ChangeShown.
+    std::function<void()> OnChange;
+    void Changed();
+    void ChangeShown() { changePending_ = false; }
+
+  private:
+    void Resize(int width, int height);
+
+    TPixelFormat pixelFormat_ = pfDevice;
+    int width_ = 0;
+    int height_ = 0;
+    int bytesPerRow_ = 0;
+    std::vector<uint8_t> pixels_;
+    TColorTable colorTable_{};
+    std::unique_ptr<TCanvas> canvas_;
+    bool changePending_ = false;
 };
