@@ -128,6 +128,7 @@ class TApplication : public TObject {
     TForm* mainForm_ = nullptr;
     std::string title_;
     bool terminated_ = false;
+    bool running_ = false;
     int designDepth_ = 0;
 };
 

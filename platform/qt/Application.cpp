@@ -89,12 +89,17 @@ void TApplication::CompleteCreation(TForm* form) {
 }
 
 void TApplication::Run() {
-    if (!terminated_) QApplication::exec();
+    if (terminated_) return;
+    running_ = true;
+    QApplication::exec();
+    running_ = false;
 }
 
+// Qt's exit also ends every event loop started after it until the main loop runs again, so
+// it is called only while the main loop runs.
 void TApplication::Terminate() {
     terminated_ = true;
-    QCoreApplication::exit(0);
+    if (running_) QCoreApplication::exit(0);
 }
 
 void TApplication::ShowException(const std::exception& error) {
@@ -114,6 +119,7 @@ void TApplication::HandleException() {
     } catch (...) {
         ShowException(Exception("Unknown exception"));
     }
+    ResetFloatingPointState();
 }
 
 void TApplication::DestroyForms() {

@@ -1,0 +1,144 @@
+// The windowing layer on its own: the application object, the default error box around
+// every handler, and the controls' limits.
+#include "Dialogs.h"
+#include "Forms.h"
+#include "PanelTestSupport.h"
+#include "RunTime.h"
+#include "StdCtrls.h"
+
+#include <QLineEdit>
+#include <cfenv>
+
+namespace {
+
+// A form whose creation handler fails, as a failing CreatePlane would.
+class FailingForm : public TForm {
+  public:
+    FailingForm() {
+        SetCaption("Designed");
+        SetVisible(true);
+        OnCreate = [this](TObject*) {
+            Created = true;
+            throw EOSError(87, "The parameter is incorrect");
+        };
+    }
+    bool Created = false;
+};
+
+class WindowingTest : public testing::Test {
+  protected:
+    void TearDown() override { Application->DestroyForms(); }
+};
+
+} // namespace
+
+TEST_F(WindowingTest, TitleIsTheExecutableNameCapitalised) {
+    EXPECT_EQ(Application->Title(), "Panel_test");
+}
+
+TEST_F(WindowingTest, ExceptionFromACreationHandlerIsShownAndTheFormStillAppears) {
+    FailingForm* form = nullptr;
+    DialogCatcher catcher;
+    Application->CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Created);
+    ASSERT_EQ(catcher.Seen().size(), 1u);
+    EXPECT_EQ(catcher.Seen()[0].Title, Application->Title());
+    EXPECT_EQ(catcher.Seen()[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(catcher.Seen()[0].Text, "The parameter is incorrect.");
+    EXPECT_EQ(catcher.Seen()[0].Buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Caption(), "Designed");
+    EXPECT_EQ(Application->MainForm(), form);
+}
+
+// A form made visible in its design appears only once its creation handler has run, so a
+// form created inside that handler completes first and becomes the main form.
+TEST_F(WindowingTest, FormCreatedInsideAnotherCreationHandlerBecomesTheMainForm) {
+    struct Inner : TForm {
+        Inner() { SetVisible(true); }
+    };
+    struct Outer : TForm {
+        Outer() {
+            SetVisible(true);
+            OnCreate = [this](TObject*) {
+                OuterShownDuringCreation = Widget()->isVisible();
+                Application->CreateForm(InnerForm);
+                InnerShownAfterCreation = InnerForm->Widget()->isVisible();
+            };
+        }
+        Inner* InnerForm = nullptr;
+        bool OuterShownDuringCreation = true;
+        bool InnerShownAfterCreation = false;
+    };
+    Outer* outer = nullptr;
+    Application->CreateForm(outer);
+    EXPECT_FALSE(outer->OuterShownDuringCreation);
+    EXPECT_TRUE(outer->InnerShownAfterCreation);
+    EXPECT_TRUE(outer->Widget()->isVisible());
+    EXPECT_EQ(Application->MainForm(), outer->InnerForm);
+}
+
+TEST_F(WindowingTest, ExceptionFromAClickHandlerIsShownAndResetsTheFloatingPointState) {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    auto* button = new TButton(form);
+    button->OnClick = [](TObject*) {
+        volatile double zero = 0.0;
+        volatile double infinity = 1.0 / zero; // leaves the hardware's sticky flag set
+        (void)infinity;
+        RaiseZeroDivide();
+    };
+    DialogCatcher catcher;
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    ASSERT_EQ(catcher.Seen().size(), 1u);
+    EXPECT_EQ(catcher.Seen()[0].Text, "Floating point division by zero.");
+    EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);
+}
+
+TEST_F(WindowingTest, ErrorDialogHasItsTitleIconAndOneOkButton) {
+    DialogCatcher catcher;
+    EXPECT_EQ(MessageDlg("Dělení nulou", mtError, {mbOK}, 0), mrOk);
+    ASSERT_EQ(catcher.Seen().size(), 1u);
+    EXPECT_EQ(catcher.Seen()[0].Title, "Error");
+    EXPECT_EQ(catcher.Seen()[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(catcher.Seen()[0].Text, "Dělení nulou");
+    EXPECT_EQ(catcher.Seen()[0].Buttons, std::vector<std::string>{"OK"});
+}
+
+// Qt's line edit stops at 32,767 characters unless told otherwise.
+TEST_F(WindowingTest, EditTakesTextOfAnyLength) {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    auto* edit = new TEdit(form);
+    std::string text(100000, '7');
+    edit->SetText(text);
+    EXPECT_EQ(edit->Text(), text);
+    QTest::keyClick(edit->Widget(), Qt::Key_End);
+    QTest::keyClicks(edit->Widget(), "8");
+    EXPECT_EQ(edit->Text().size(), text.size() + 1);
+}
+
+TEST_F(WindowingTest, StaticTextSizesItselfToItsCaption) {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    auto* text = new TStaticText(form);
+    text->SetFont(TFont{"MS Sans Serif", -15, clWindowText, DEFAULT_CHARSET});
+    text->SetCaption("x");
+    text->SetBounds(10, 10, 200, 200);
+    int narrow = text->Width();
+    text->SetCaption("No. of Segm. ");
+    EXPECT_LT(narrow, 200);
+    EXPECT_GT(text->Width(), narrow);
+    EXPECT_LT(text->Height(), 200);
+    EXPECT_EQ(text->Left(), 10);
+}
+
+TEST_F(WindowingTest, ControlsWithoutAFontOfTheirOwnFollowTheForm) {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    auto* button = new TButton(form);
+    form->SetFont(TFont{"MS Sans Serif", -10, clWindowText, DEFAULT_CHARSET});
+    EXPECT_EQ(button->Font().Height, -10);
+    EXPECT_EQ(button->Widget()->font().pixelSize(), 10);
+}
