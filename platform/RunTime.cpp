@@ -28,8 +28,11 @@ constexpr std::array<Extended, 28> PowersOfTen = MakePowersOfTen();
 constexpr int MaxExactPower = 27;
 
 // Past this magnitude of the decimal exponent the result is an infinity or 0 without a
-// fault, whatever the digits.
+// fault, whatever the digits. On the small side the mantissa can hold up to 4932 digits
+// (more overflow while they are read) and extended reals reach down to about 10^-4951, so
+// only an exponent below -9900 or so is sure to give 0.
 constexpr int64_t SaturatedExponent = 5120;
+constexpr int64_t VanishingExponent = -10000;
 
 // N · 10^exponent in extended precision: a multiplication by the power when the exponent
 // is positive, a division when it is negative, so that the last bit is the same on every
@@ -37,7 +40,7 @@ constexpr int64_t SaturatedExponent = 5120;
 Extended ScaleByPowerOfTen(Extended mantissa, int64_t exponent) {
     if (mantissa == 0) return 0;
     if (exponent >= SaturatedExponent) return std::numeric_limits<Extended>::infinity();
-    if (exponent <= -SaturatedExponent) return 0;
+    if (exponent <= VanishingExponent) return 0;
     Extended value = mantissa;
     if (exponent >= 0) {
         for (; exponent > MaxExactPower; exponent -= MaxExactPower)

@@ -158,6 +158,17 @@ TEST(CompileFormula, NumberBeyondTheDoubleRangeOverflowsWhenStored) {
     EXPECT_THROW(CompileFormula("1" + std::string(400, '0'), errorText, program), EOverflow);
 }
 
+TEST(CompileFormula, SmallNumberWrittenWithThousandsOfDigitsKeepsItsValue) {
+    // 1e-301, written as 0.(300 zeros)1(4900 zeros): more than 5120 digits after the point,
+    // yet well inside the double range.
+    TPostfixProgram program{};
+    std::string errorText;
+    CompileFormula("0." + std::string(300, '0') + "1" + std::string(4900, '0'), errorText, program);
+    ASSERT_EQ(errorText, "");
+    ASSERT_EQ(program[0].Kind, KindNumber);
+    EXPECT_NEAR(program[0].Value / 1e-301, 1.0, 1e-14);
+}
+
 // --- Limits -----------------------------------------------------------------------------
 
 // "t+t+...+t" with `operands` operands: 2 * operands - 1 tokens.
