@@ -131,36 +131,66 @@ void TCanvas::LineTo(int x, int y) {
     }
 }
 
-static QString TextFor(const TFont& font, const std::string& text) {
-    return FontText(font, text);
+namespace {
+
+// Resolving a font and measuring its cell takes far longer than drawing a short label, and
+// the axes draw dozens of labels in one font: keep the last font resolved.
+struct ResolvedFont {
+    std::string name;
+    int height = 0;
+    TFontCharset charset = 0;
+    QFont font;
+    int ascent = 0;
+    int cellHeight = 0;
+};
+
+const ResolvedFont& Resolve(const TFont& font) {
+    static ResolvedFont last;
+    static bool filled = false;
+    if (!filled || last.name != font.Name || last.height != font.Height ||
+        last.charset != font.Charset) {
+        last.name = font.Name;
+        last.height = font.Height;
+        last.charset = font.Charset;
+        last.font = ToQFont(font);
+        QFontMetrics metrics(last.font);
+        last.ascent = metrics.ascent();
+        last.cellHeight = metrics.height();
+        filled = true;
+    }
+    return last;
 }
 
+} // namespace
+
 int TCanvas::TextWidth(const std::string& text) const {
-    return QFontMetrics(ToQFont(Font)).horizontalAdvance(TextFor(Font, text));
+    return QFontMetrics(Resolve(Font).font).horizontalAdvance(FontText(Font, text));
 }
 
 int TCanvas::TextHeight(const std::string&) const {
-    return QFontMetrics(ToQFont(Font)).height();
+    return Resolve(Font).cellHeight;
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (OnTextOut) OnTextOut(x, y, text);
-    QFont font = ToQFont(Font);
-    QFontMetrics metrics(font);
-    QString shown = TextFor(Font, text);
-    int width = metrics.horizontalAdvance(shown), height = metrics.height();
+    const ResolvedFont& resolved = Resolve(Font);
+    QString shown = FontText(Font, text);
+    int width = QFontMetrics(resolved.font).horizontalAdvance(shown);
+    int height = resolved.cellHeight;
     penPos_ = {x + width, y};
     if (width <= 0 || height <= 0) return;
 
     // A one-bit mask keeps every glyph pixel either ink or paper: no blended colours can
     // reach the 8-bit bitmap.
+    // Index 1 is the ink: the painter matches its pen to the nearest table entry.
     QImage mask(width, height, QImage::Format_MonoLSB);
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     mask.fill(0);
     {
         QPainter painter(&mask);
-        painter.setFont(font);
-        painter.setPen(QColor(Qt::color1));
-        painter.drawText(0, metrics.ascent(), shown);
+        painter.setFont(resolved.font);
+        painter.setPen(Qt::black);
+        painter.drawText(0, resolved.ascent, shown);
     }
 
     uint8_t ink = bitmap_->NearestIndex(Font.Color);
