@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# End-to-end cases: the real polarcurve under a private Xvfb with no window manager, driven
+# through the X server. Usage: e2e.sh CASE POLARCURVE SEND_CLOSE
+set -euo pipefail
+
+case_name=$1
+program=$2
+send_close=$3
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+    exit 1
+}
+
+# Waits until a command succeeds; the X server and the program start in their own time.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "gave up waiting for $what"
+}
+
+start_display() {
+    # -displayfd picks a free display and reports it once the server accepts clients, so
+    # several cases can run at once.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for "the X server" test -s "$work/display"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+start_program() {
+    env -u QT_QPA_PLATFORM "$program" >"$work/program.log" 2>&1 &
+    app_pid=$!
+    wait_for "the plane window" visible_window "Polar Curve"
+    wait_for "the control panel" visible_window "Control_Panel"
+    plane=$(visible_window "Polar Curve")
+    panel=$(visible_window "Control_Panel")
+}
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -n1 | grep .; }
+
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# Waits for the program to end and sets `code` to its exit code; the shell that started it
+# has to wait for it, not a subshell.
+wait_for_exit() {
+    wait_for "the program to end" bash -c "! kill -0 $app_pid"
+    code=0
+    wait "$app_pid" || code=$?
+    app_pid=""
+}
+
+# The window's top-left corner on the screen and its size, as "X Y W H".
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Clicks at a point of a window's client area.
+click_at() {
+    local x y
+    read -r x y _ _ < <(geometry "$1")
+    xdotool mousemove --sync $((x + $2)) $((y + $3)) click 1
+}
+
+screenshot() { import -window "$1" "$work/$2.png"; }
+blue_pixels() { convert "$work/$1.png" txt:- | grep -c '#0000FF' || true; }
+pixel() { convert "$work/$1.png" -format "%[hex:u.p{$2,$3}]" info:; }
+
+# Where the panel's controls stand in its client area.
+draw_button=(50 20)
+exit_button=(127 20)
+formula_edit=(110 75)
+
+case "$case_name" in
+windows_appear)
+    start_display
+    start_program
+    [ "$(xdotool getwindowname "$plane")" = "Polar Curve" ] || fail "plane caption"
+    [ "$(xdotool getwindowname "$panel")" = "Control_Panel" ] || fail "panel caption"
+    # Without a window manager the client areas stand where the frames would.
+    [ "$(geometry "$plane")" = "400 40 500 500" ] || fail "plane at $(geometry "$plane")"
+    [ "$(geometry "$panel")" = "195 40 192 306" ] || fail "panel at $(geometry "$panel")"
+    screenshot "$plane" plane
+    [ "$(blue_pixels plane)" -eq 0 ] || fail "a curve before Draw"
+    [ "$(pixel plane 250 250)" = "FFFFFF" ] || fail "the plane is not white"
+    ;;
+draw_shows_curve)
+    start_display
+    start_program
+    click_at "$panel" "${formula_edit[@]}"
+    xdotool windowfocus --sync "$panel"
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 20 "2"
+    click_at "$panel" "${draw_button[@]}"
+    # A circle of radius 2 in the window -4..4: 125 pixels from the centre.
+    wait_for "the curve" bash -c "import -window $plane $work/plane.png &&
+        [ \"\$(convert $work/plane.png -format '%[hex:u.p{375,250}]' info:)\" = 0000FF ]"
+    [ "$(pixel plane 250 125)" = "0000FF" ] || fail "the circle misses its top"
+    [ "$(pixel plane 125 250)" = "0000FF" ] || fail "the circle misses its left"
+    [ "$(pixel plane 250 250)" = "FF0000" ] || fail "no red axes at the origin"
+    [ "$(blue_pixels plane)" -gt 500 ] || fail "too little of the circle"
+    running || fail "the program ended"
+    ;;
+exit_ends_with_zero)
+    start_display
+    start_program
+    click_at "$panel" "${exit_button[@]}"
+    wait_for_exit
+    [ "$code" -eq 0 ] || fail "Exit ended the program with $code"
+    ;;
+closing_plane_ends_with_zero)
+    start_display
+    start_program
+    "$send_close" "$plane"
+    wait_for_exit
+    [ "$code" -eq 0 ] || fail "closing the plane ended the program with $code"
+    ;;
+closing_panel_leaves_plane)
+    start_display
+    start_program
+    "$send_close" "$panel"
+    wait_for "the panel to go" bash -c "! xdotool search --onlyvisible --name '^Control_Panel\$'"
+    running || fail "closing the panel ended the program"
+    visible_window "Polar Curve" >/dev/null || fail "the plane went with the panel"
+    "$send_close" "$plane"
+    wait_for_exit
+    [ "$code" -eq 0 ] || fail "closing the plane afterwards ended the program with $code"
+    ;;
+no_display_says_so)
+    code=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" \
+        >"$work/out" 2>"$work/err" || code=$?
+    [ "$code" -ne 0 ] || fail "started without a display"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "said more than one line: $(cat "$work/err")"
+    grep -q "display" "$work/err" || fail "did not name the display: $(cat "$work/err")"
+    ;;
+*)
+    fail "no case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"
