@@ -110,5 +110,9 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
 double Factorial(int32_t n);
 
 // x^n, multiplying by x |n| times with a rounding to double after each product, and for a
-// negative n dividing 1.0 by that product; see the source for the bound on the work.
+// negative n dividing 1.0 by that product; n = -2^31 counts 2^31 products. Up to |n| =
+// 100,000 that is exactly what happens (stopping early only once the products repeat).
+// Beyond, unless the products overflow or repeat within the first 8192, the power comes
+// from binary squaring in extended precision with one final rounding, keeping the loop's
+// overflow and division-by-zero faults.
 double IntPower(double x, int32_t n);
