@@ -117,6 +117,27 @@ draw_shows_curve)
     [ "$(blue_pixels plane)" -gt 500 ] || fail "too little of the circle"
     running || fail "the program ended"
     ;;
+formula_error_clears_plane)
+    start_display
+    start_program
+    click_at "$panel" "${draw_button[@]}"
+    wait_for "the curve" bash -c "import -window $plane $work/plane.png &&
+        [ \"\$(convert $work/plane.png txt:- | grep -c '#0000FF')\" -gt 0 ]"
+    click_at "$panel" "${formula_edit[@]}"
+    xdotool windowfocus --sync "$panel"
+    xdotool key --clearmodifiers End BackSpace
+    click_at "$panel" "${draw_button[@]}"
+    wait_for "the error dialog" visible_window "Error"
+    dialog=$(visible_window "Error")
+    # Behind the dialog the plane shows what its bitmap holds: cleared, with the axes.
+    wait_for "the old curve to go" bash -c "import -window $plane $work/plane.png &&
+        [ \"\$(convert $work/plane.png txt:- | grep -c '#0000FF')\" -eq 0 ]"
+    [ "$(pixel plane 250 250)" = "FF0000" ] || fail "no axes after the error"
+    xdotool windowfocus --sync "$dialog"
+    xdotool key --clearmodifiers Return
+    wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Error\$'"
+    running || fail "the program ended"
+    ;;
 exit_ends_with_zero)
     start_display
     start_program
