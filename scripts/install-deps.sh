@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     libbenchmark-dev libmuparser-dev
     clang libclang-rt-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core libx11-dev
     xvfb xauth xdotool x11-utils imagemagick
 )
 
