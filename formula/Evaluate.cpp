@@ -24,9 +24,13 @@ static_assert(static_cast<double>(HalfPiExtended) == HalfPi);
 // a few nanoseconds a product.
 constexpr uint32_t ExactPowerBound = 100'000;
 // Above the bound the loop still runs this many products: enough for any base of
-// magnitude outside about [0.9, 1.09] to overflow or settle, which keeps the loop's own
-// result (or fault) for those bases at a cost of some microseconds.
-constexpr uint32_t PowerProbeSteps = 8192;
+// magnitude outside about [0.7, 1.42] to overflow or settle, which keeps the loop's own
+// result (or fault) for those bases at a cost of a few microseconds; a Draw command may
+// evaluate such a power at every one of its 801 samples.
+constexpr uint32_t PowerProbeSteps = 2048;
+// Powers this short run the plain loop: a product that is not finite never turns finite
+// again, so a finite end means that no product faulted on the way.
+constexpr uint32_t ShortPower = 64;
 
 uint64_t Bits(double value) {
     return std::bit_cast<uint64_t>(value);
@@ -166,6 +170,16 @@ bool FactorialOf(double x, double& result) {
     return true;
 }
 
+// The double that an extended result rounds to. Only a result that is not finite needs a
+// second look: the checked operation then raises the fault it stands for, or gives back
+// the infinity that an infinite operand legitimately made.
+template <typename Fast, typename Checked> double Rounded(Fast fast, Checked checked) {
+    double result = static_cast<double>(fast());
+    if (!std::isfinite(result)) [[unlikely]]
+        result = StoreDouble(checked());
+    return result;
+}
+
 // Applies a function code (or CodeNeg) to the top of the stack. The empty view means
 // success; otherwise it is the message of the guard that failed.
 std::string_view ApplyUnary(unsigned char kind, double& x) {
@@ -174,23 +188,23 @@ std::string_view ApplyUnary(unsigned char kind, double& x) {
         x = -x;
         return {};
     case CodeSin:
-        x = StoreDouble(CheckFunction(sinl(x), x));
+        x = Rounded([=] { return sinl(x); }, [=] { return CheckFunction(sinl(x), x); });
         return {};
     case CodeCos:
-        x = StoreDouble(CheckFunction(cosl(x), x));
+        x = Rounded([=] { return cosl(x); }, [=] { return CheckFunction(cosl(x), x); });
         return {};
     case CodeExp:
-        x = StoreDouble(CheckFunction(expl(x), x));
+        x = Rounded([=] { return expl(x); }, [=] { return CheckFunction(expl(x), x); });
         return {};
     case CodeLn:
         return Logarithm(x, x) ? std::string_view() : MessageBadLogarithm;
     case CodeArcTan:
-        x = StoreDouble(CheckFunction(atanl(x), x));
+        x = Rounded([=] { return atanl(x); }, [=] { return CheckFunction(atanl(x), x); });
         return {};
     case CodeTan:
         return Tangent(x, x) ? std::string_view() : MessageUndefinedTangent;
     case CodeSqr:
-        x = StoreDouble(FMul(x, x));
+        x = Rounded([=] { return Extended(x) * x; }, [=] { return FMul(x, x); });
         return {};
     case CodeSqrt:
         return SquareRoot(x, x) ? std::string_view() : MessageNegativeRoot;
@@ -210,15 +224,16 @@ std::string_view ApplyUnary(unsigned char kind, double& x) {
 
 // Applies a binary operator to x (the left operand, which receives the result) and y.
 std::string_view ApplyBinary(unsigned char kind, double& x, double y) {
+    const Extended left = x;
     switch (kind) {
     case '+':
-        x = StoreDouble(FAdd(x, y));
+        x = Rounded([=] { return left + y; }, [=] { return FAdd(left, y); });
         return {};
     case '-':
-        x = StoreDouble(FSub(x, y));
+        x = Rounded([=] { return left - y; }, [=] { return FSub(left, y); });
         return {};
     case '*':
-        x = StoreDouble(FMul(x, y));
+        x = Rounded([=] { return left * y; }, [=] { return FMul(left, y); });
         return {};
     case '/':
         return Divide(x, y, x) ? std::string_view() : MessageDivisionByZero;
@@ -247,8 +262,17 @@ double Factorial(int32_t n) {
 double IntPower(double x, int32_t n) {
     // The magnitude of -2^31 has no int32 value, but it has a uint32 one.
     const uint32_t count = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    const uint32_t budget = count <= ExactPowerBound ? count : PowerProbeSteps;
     double product = 1.0;
+    if (count <= ShortPower) {
+        for (uint32_t done = 0; done < count; ++done)
+            product = static_cast<double>(Extended(product) * x);
+        if (std::isfinite(product) && product != 0) {
+            if (n >= 0) return product;
+            return Rounded([=] { return 1.0L / product; }, [=] { return FDiv(1.0L, product); });
+        }
+        product = 1.0; // the checked loop below finds the fault, or the infinity or zero
+    }
+    const uint32_t budget = count <= ExactPowerBound ? count : PowerProbeSteps;
     if (!MultiplyRepeatedly(x, count, budget, product)) return PowerBySquaring(x, count, n < 0);
     if (n >= 0) return product;
     return StoreDouble(FDiv(1.0L, product));

@@ -4,15 +4,25 @@
 #include <cfenv>
 #include <limits>
 
-void RaiseInvalidOp() { throw EInvalidOp(); }
-void RaiseZeroDivide() { throw EZeroDivide(); }
-void RaiseOverflow() { throw EOverflow(); }
+void RaiseInvalidOp() {
+    throw EInvalidOp();
+}
+void RaiseZeroDivide() {
+    throw EZeroDivide();
+}
+void RaiseOverflow() {
+    throw EOverflow();
+}
 
-void ResetFloatingPointState() { std::feclearexcept(FE_ALL_EXCEPT); }
+void ResetFloatingPointState() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 namespace {
 
-bool FitsInt32(Extended value) { return value >= -2147483648.0L && value <= 2147483647.0L; }
+bool FitsInt32(Extended value) {
+    return value >= -2147483648.0L && value <= 2147483647.0L;
+}
 
 // 10^0 .. 10^27: each is exact in a 64-bit significand (5^27 < 2^64).
 constexpr std::array<Extended, 28> MakePowersOfTen() {
@@ -52,7 +62,9 @@ Extended ScaleByPowerOfTen(Extended mantissa, int64_t exponent) {
     return FDiv(value, PowersOfTen[exponent]);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Exponent digits saturate: anything past the saturation point gives the same result.
 int64_t AddExponentDigit(int64_t exponent, char digit) {
@@ -62,12 +74,12 @@ int64_t AddExponentDigit(int64_t exponent, char digit) {
 
 // The result of reading a number's form from a position on.
 struct NumberScan {
-    Extended Mantissa = 0;       // every digit read so far, as one whole number
-    int64_t FractionDigits = 0;  // digits after the point
-    int64_t Exponent = 0;        // with its sign applied
-    size_t MantissaDigits = 0;   // digits before and after the point
-    size_t End = 0;              // index of the first character not taken
-    bool Complete = false;       // the form was kept to the end of the text
+    Extended Mantissa = 0;      // every digit read so far, as one whole number
+    int64_t FractionDigits = 0; // digits after the point
+    int64_t Exponent = 0;       // with its sign applied
+    size_t MantissaDigits = 0;  // digits before and after the point
+    size_t End = 0;             // index of the first character not taken
+    bool Complete = false;      // the form was kept to the end of the text
 };
 
 // Reads digits, an optional point with digits, and an optional exponent with at least one
@@ -96,7 +108,7 @@ NumberScan ScanNumber(const std::string& text, size_t position) {
         }
         if (position >= text.size() || !IsDigit(text[position])) {
             scan.End = position;
-            return scan;  // an 'E' with no digit after it breaks the form
+            return scan; // an 'E' with no digit after it breaks the form
         }
         while (position < text.size() && IsDigit(text[position]))
             scan.Exponent = AddExponentDigit(scan.Exponent, text[position++]);
@@ -115,7 +127,9 @@ Extended ValueOf(const NumberScan& scan) {
 
 int32_t Round(Extended value) {
     if (std::isnan(value)) RaiseInvalidOp();
-    Extended rounded = std::nearbyintl(value); // the default mode: nearest, ties to even
+    // The default mode rounds to nearest with ties to even; rintl, unlike nearbyintl, does
+    // not save and restore the floating-point environment around it.
+    Extended rounded = std::rintl(value);
     if (!FitsInt32(rounded)) RaiseInvalidOp();
     return static_cast<int32_t>(rounded);
 }

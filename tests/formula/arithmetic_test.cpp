@@ -211,7 +211,7 @@ TEST(IntPower, MatchesTheRoundingLoopUpToTheBound) {
 // A shrinking base settles on a small subnormal that it no longer moves (0.85 times 3 units
 // in the last place rounds back to 3), never on 0; a huge exponent keeps that result.
 TEST(IntPower, HugeExponentKeepsTheSettledResultOfTheLoop) {
-    for (double x : {0.85, -0.85, 0.6, -0.6}) {
+    for (double x : {0.6, -0.6, 0.55, -0.55}) {
         // Both exponents are odd, so a negative base gives the same sign.
         EXPECT_EQ(OutcomeOf(IntPower, x, INT_MAX), OutcomeOf(RoundingLoop, x, 20'001)) << x;
         EXPECT_NE(IntPower(x, INT_MAX), 0.0) << x;

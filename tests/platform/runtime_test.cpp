@@ -71,9 +71,15 @@ TEST(Faults, StoringIntoADouble) {
 
 TEST(Rounding, NearestWithTiesToEven) {
     const std::pair<Extended, int32_t> cases[] = {
-        {62.5L, 62},       {187.5L, 188},         {312.5L, 312},
-        {437.5L, 438},     {-2.5L, -2},           {-3.5L, -4},
-        {0.49999L, 0},     {2147483647.4L, INT32_MAX}, {-2147483648.4L, INT32_MIN},
+        {62.5L, 62},
+        {187.5L, 188},
+        {312.5L, 312},
+        {437.5L, 438},
+        {-2.5L, -2},
+        {-3.5L, -4},
+        {0.49999L, 0},
+        {2147483647.4L, INT32_MAX},
+        {-2147483648.4L, INT32_MIN},
     };
     for (auto [value, expected] : cases)
         EXPECT_EQ(Round(value), expected) << static_cast<double>(value);
@@ -81,7 +87,11 @@ TEST(Rounding, NearestWithTiesToEven) {
 
 TEST(Rounding, TruncationTowardZero) {
     const std::pair<Extended, int32_t> cases[] = {
-        {500.9L, 500}, {-2.5L, -2}, {-0.9L, 0}, {2147483647.9L, INT32_MAX}, {-2147483648.9L, INT32_MIN},
+        {500.9L, 500},
+        {-2.5L, -2},
+        {-0.9L, 0},
+        {2147483647.9L, INT32_MAX},
+        {-2147483648.9L, INT32_MIN},
     };
     for (auto [value, expected] : cases)
         EXPECT_EQ(Trunc(value), expected) << static_cast<double>(value);
@@ -150,11 +160,22 @@ TEST(StrictConversion, AcceptsOnlyTheWholeForm) {
         double expected;
     };
     const Case cases[] = {
-        {"12.5", true, 12.5}, {"2E-3", true, 0.002}, {"2e3", true, 2000}, {"6.28", true, 6.28},
-        {".5", true, 0.5},    {"5.", true, 5},       {"0.000000000000001", true, 1e-15},
-        {"2E+", false, 0},    {"2E", false, 0},      {"1.2.3", false, 0},
-        {"1..2", false, 0},   {"", false, 0},        {".", false, 0},
-        {"E5", false, 0},     {" 1", false, 0},      {"1 ", false, 0},
+        {"12.5", true, 12.5},
+        {"2E-3", true, 0.002},
+        {"2e3", true, 2000},
+        {"6.28", true, 6.28},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"0.000000000000001", true, 1e-15},
+        {"2E+", false, 0},
+        {"2E", false, 0},
+        {"1.2.3", false, 0},
+        {"1..2", false, 0},
+        {"", false, 0},
+        {".", false, 0},
+        {"E5", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
         {"-1", false, 0},
     };
     for (const Case& c : cases) {
