@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -29,3 +30,18 @@ enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, m
 // Shows `text` in a modal box titled by its kind ("Error" for mtError) and waits until it is
 // closed; returns the button that closed it. The help context is accepted and unused.
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, long helpContext);
+
+// A box as it would be shown: its kind, title and text.
+struct TBoxShown {
+    TMsgDlgType Type;
+    std::string Title;
+    std::string Text;
+};
+
+// Where nobody can answer a box (benchmarks, fuzzing), a hook may take every box instead of
+// showing it: MessageDlg then returns mrOk at once, and so does the default error box. An
+// empty hook, the default, shows the boxes.
+using TBoxHook = std::function<void(const TBoxShown&)>;
+void SetBoxHook(TBoxHook hook);
+// True when a hook took the box.
+bool GiveBoxToHook(const TBoxShown& box);

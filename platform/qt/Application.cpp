@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "Forms.h"
 #include "RunTime.h"
 
@@ -105,6 +106,7 @@ void TApplication::Terminate() {
 void TApplication::ShowException(const std::exception& error) {
     std::string message = error.what();
     if (!message.empty() && message.back() != '.') message += '.';
+    if (GiveBoxToHook({mtError, title_, message})) return;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(message), QMessageBox::Ok);
     box.exec();

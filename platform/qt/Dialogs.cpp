@@ -37,10 +37,26 @@ constexpr ButtonResult ButtonResults[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
+TBoxHook& BoxHook() {
+    static TBoxHook hook;
+    return hook;
+}
+
 } // namespace
+
+void SetBoxHook(TBoxHook hook) {
+    BoxHook() = std::move(hook);
+}
+
+bool GiveBoxToHook(const TBoxShown& box) {
+    if (!BoxHook()) return false;
+    BoxHook()(box);
+    return true;
+}
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, long) {
     auto [icon, title] = KindOf(type);
+    if (GiveBoxToHook({type, title.toStdString(), text})) return mrOk;
     QMessageBox box(icon, title, QString::fromStdString(text));
     for (const ButtonResult& entry : ButtonResults)
         if (buttons.Contains(entry.Button)) box.addButton(entry.Standard);

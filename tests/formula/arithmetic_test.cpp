@@ -15,7 +15,6 @@ using namespace formula_test;
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr double Tiny = std::numeric_limits<double>::denorm_min();
 
 // --- Factorial --------------------------------------------------------------------------
 
