@@ -171,4 +171,13 @@ class TBitmap {
     TColorTable colorTable_{};
     std::unique_ptr<TCanvas> canvas_;
     bool changePending_ = false;
+    // The search takes 256 steps and the axes ask it for the same two colours dozens of times
+    // a command: the last answers are kept until the colour table changes.
+    struct NearestAnswer {
+        bool Known = false;
+        TColor Color = 0;
+        uint8_t Index = 0;
+    };
+    mutable std::array<NearestAnswer, 4> nearest_{};
+    mutable size_t nearestNext_ = 0;
 };

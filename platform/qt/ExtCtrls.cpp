@@ -2,9 +2,10 @@
 
 #include "ImageWidget.h"
 
-#include <QImage>
-#include <QList>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cstring>
 
 TPanel::TPanel(TWinControl* parent) : TWinControl(parent, new QWidget) {}
 
@@ -33,19 +34,49 @@ void TImage::Repaint() {
     Widget()->repaint();
 }
 
-void ImageWidget::paintEvent(QPaintEvent*) {
+void ImageWidget::Follow(const TBitmap& bitmap) {
+    int width = bitmap.Width(), height = bitmap.Height();
+    size_t rowBytes = static_cast<size_t>(bitmap.BytesPerRow());
+    bool whole =
+        shown_.width() != width || shown_.height() != height ||
+        std::memcmp(shownTable_.data(), bitmap.ColorTable().data(), sizeof(TColorTable)) != 0;
+    if (whole) {
+        shown_ = QImage(width, height, QImage::Format_RGB32);
+        shownIndices_.assign(rowBytes * height, 0);
+        shownTable_ = bitmap.ColorTable();
+    }
+    QRgb colors[256];
+    for (int index = 0; index < 256; ++index) {
+        const RGBQUAD& entry = shownTable_[index];
+        colors[index] = qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
+    }
+    // Most rows are as they were; in the others, eight pixels are compared at a time and the
+    // tail of a row is taken as it is.
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* source = bitmap.ScanLine(row);
+        uint8_t* seen = &shownIndices_[rowBytes * row];
+        if (!whole && std::memcmp(source, seen, static_cast<size_t>(width)) == 0) continue;
+        auto* target = reinterpret_cast<QRgb*>(shown_.scanLine(row));
+        int column = 0;
+        for (; column + 8 <= width; column += 8) {
+            if (!whole && std::memcmp(source + column, seen + column, 8) == 0) continue;
+            for (int pixel = column; pixel < column + 8; ++pixel)
+                target[pixel] = colors[source[pixel]];
+            std::memcpy(seen + column, source + column, 8);
+        }
+        for (; column < width; ++column) {
+            target[column] = colors[source[column]];
+            seen[column] = source[column];
+        }
+    }
+}
+
+void ImageWidget::paintEvent(QPaintEvent* event) {
     TBitmap* bitmap = image_->Bitmap();
     if (!bitmap) return;
     bitmap->ChangeShown();
     if (bitmap->Width() == 0 || bitmap->Height() == 0) return;
-
-    QList<QRgb> colors;
-    colors.reserve(static_cast<qsizetype>(bitmap->ColorTable().size()));
-    for (const RGBQUAD& entry : bitmap->ColorTable())
-        colors.append(qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue));
-    const TBitmap& pixels = *bitmap;
-    QImage view(pixels.ScanLine(0), pixels.Width(), pixels.Height(), pixels.BytesPerRow(),
-                QImage::Format_Indexed8);
-    view.setColorTable(colors);
-    QPainter(this).drawImage(0, 0, view);
+    Follow(*bitmap);
+    QRect area = event->rect() & shown_.rect();
+    QPainter(this).drawImage(area, shown_, area);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 // --- TBitmap ----------------------------------------------------------------------------
 
@@ -58,11 +59,14 @@ UINT TBitmap::SetColorTable(UINT first, UINT count, const RGBQUAD* colors) {
     }
     UINT loaded = std::min<UINT>(count, colorTable_.size() - first);
     std::copy_n(colors, loaded, colorTable_.begin() + first);
+    nearest_.fill({});
     Changed();
     return loaded;
 }
 
 uint8_t TBitmap::NearestIndex(TColor color) const {
+    for (const NearestAnswer& answer : nearest_)
+        if (answer.Known && answer.Color == color) return answer.Index;
     int red = GetRValue(color), green = GetGValue(color), blue = GetBValue(color);
     int best = 0;
     long bestDistance = -1;
@@ -76,6 +80,8 @@ uint8_t TBitmap::NearestIndex(TColor color) const {
             bestDistance = distance;
         }
     }
+    nearest_[nearestNext_] = {true, color, static_cast<uint8_t>(best)};
+    nearestNext_ = (nearestNext_ + 1) % nearest_.size();
     return static_cast<uint8_t>(best);
 }
 
@@ -171,39 +177,77 @@ int TCanvas::TextHeight(const std::string&) const {
     return Resolve(Font).cellHeight;
 }
 
-void TCanvas::TextOut(int x, int y, const std::string& text) {
-    if (OnTextOut) OnTextOut(x, y, text);
-    const ResolvedFont& resolved = Resolve(Font);
-    QString shown = FontText(Font, text);
-    int width = QFontMetrics(resolved.font).horizontalAdvance(shown);
-    int height = resolved.cellHeight;
-    penPos_ = {x + width, y};
-    if (width <= 0 || height <= 0) return;
+namespace {
 
+// A label's glyphs as the one-bit mask leaves them, one byte a pixel, 1 for ink.
+struct TextMask {
+    int width = 0;
+    std::vector<uint8_t> ink;
+};
+
+// Rendering a label through QPainter takes several microseconds, copying a stored mask a
+// fraction of one, and the axes draw the same few dozen labels on every Draw. The masks are
+// kept per font and text; a Draw over many windows may meet thousands of distinct labels,
+// so the store starts afresh once it holds more than that.
+const TextMask& MaskOf(const TFont& font, const ResolvedFont& resolved, const std::string& text) {
+    static std::unordered_map<std::string, TextMask> masks;
+    constexpr size_t MaxMasks = 4096;
+    std::string key = font.Name;
+    key += '\0';
+    key += std::to_string(font.Height);
+    key += '\0';
+    key += static_cast<char>(font.Charset);
+    key += text;
+    auto found = masks.find(key);
+    if (found != masks.end()) return found->second;
+    if (masks.size() >= MaxMasks) masks.clear();
+
+    TextMask& mask = masks[key];
+    QString shown = FontText(font, text);
+    mask.width = QFontMetrics(resolved.font).horizontalAdvance(shown);
+    int height = resolved.cellHeight;
+    if (mask.width <= 0 || height <= 0) return mask;
     // A one-bit mask keeps every glyph pixel either ink or paper: no blended colours can
     // reach the 8-bit bitmap.
     // Index 1 is the ink: the painter matches its pen to the nearest table entry.
-    QImage mask(width, height, QImage::Format_MonoLSB);
-    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    mask.fill(0);
+    QImage image(mask.width, height, QImage::Format_MonoLSB);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
     {
-        QPainter painter(&mask);
+        QPainter painter(&image);
         painter.setFont(resolved.font);
         painter.setPen(Qt::black);
         painter.drawText(0, resolved.ascent, shown);
     }
+    mask.ink.resize(static_cast<size_t>(mask.width) * height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < mask.width; ++column)
+            mask.ink[static_cast<size_t>(row) * mask.width + column] =
+                image.pixelIndex(column, row) ? 1 : 0;
+    return mask;
+}
 
-    uint8_t ink = bitmap_->NearestIndex(Font.Color);
-    uint8_t paper = bitmap_->NearestIndex(Brush.Color);
+} // namespace
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (OnTextOut) OnTextOut(x, y, text);
+    const ResolvedFont& resolved = Resolve(Font);
+    const TextMask& mask = MaskOf(Font, resolved, text);
+    int width = mask.width;
+    int height = resolved.cellHeight;
+    // The pen moves past the text; coordinates wrap in 32 bits as the platform's do.
+    penPos_ = {static_cast<int>(static_cast<uint32_t>(x) + static_cast<uint32_t>(width)), y};
+    if (width <= 0 || height <= 0) return;
+
+    uint8_t colors[2] = {bitmap_->NearestIndex(Brush.Color), bitmap_->NearestIndex(Font.Color)};
     int64_t top = std::max<int64_t>(y, 0),
             bottom = std::min<int64_t>(int64_t{y} + height, bitmap_->Height());
     int64_t left = std::max<int64_t>(x, 0),
             right = std::min<int64_t>(int64_t{x} + width, bitmap_->Width());
     for (int64_t row = top; row < bottom; ++row) {
         uint8_t* pixels = bitmap_->ScanLine(static_cast<int>(row));
+        const uint8_t* ink = mask.ink.data() + static_cast<size_t>(row - y) * width;
         for (int64_t column = left; column < right; ++column)
-            pixels[column] =
-                mask.pixelIndex(static_cast<int>(column - x), static_cast<int>(row - y)) ? ink
-                                                                                         : paper;
+            pixels[column] = colors[ink[column - x]];
     }
 }
