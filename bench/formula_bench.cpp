@@ -22,20 +22,25 @@ struct FormulaCase {
     bool transcendental;
 };
 
-// Fifteen "+t*k" terms after a leading t: 61 tokens in postfix.
-std::string LongFormula(const char* timesWord) {
-    std::string text = "t";
-    for (int k = 2; k <= 16; ++k)
-        text += (k % 2 ? "-t" : "+t") + std::string(timesWord) + std::to_string(k);
+// t*(t+1)-t/(t+2)+t*(t+3)-...: 59 tokens of products, quotients and sums, which no
+// rewriting can fold into fewer operations.
+std::string LongFormula() {
+    std::string text = "t*(t+1)";
+    for (int k = 2; k <= 10; ++k)
+        text += (k % 2 ? "+t*(t+" : "-t/(t+") + std::to_string(k) + ")";
     return text;
 }
 
 long double LongNative(long double t) {
-    long double sum = t;
-    for (int k = 2; k <= 16; ++k)
-        sum = k % 2 ? sum - t * k : sum + t * k;
+    long double sum = t * (t + 1);
+    for (int k = 2; k <= 10; ++k)
+        sum = k % 2 ? sum + t * (t + k) : sum - t / (t + k);
     return sum;
 }
+
+// Keeps the compiler from folding the logarithm of a constant base into the native code,
+// which our evaluator cannot do either.
+volatile long double Two = 2;
 
 const std::vector<FormulaCase>& Cases() {
     static const std::vector<FormulaCase> cases = {
@@ -46,10 +51,10 @@ const std::vector<FormulaCase>& Cases() {
         {"sqrt(abs(cos(t)))*exp(-t/10)", "sqrt(abs(cos(t)))*exp(-t/10)",
          "sqrt(abs(cos(t)))*exp(-t/10)",
          [](long double t) { return sqrtl(fabsl(cosl(t))) * expl(-t / 10); }, true},
-        {"2^(t/3)", "2^(t/3)", "2^(t/3)", [](long double t) { return expl(t / 3 * logl(2.0L)); },
+        {"2^(t/3)", "2^(t/3)", "2^(t/3)", [](long double t) { return expl(t / 3 * logl(Two)); },
          true},
         {"fa(10)/t", "fa(10)/t", "3628800/t", [](long double t) { return 3628800 / t; }, false},
-        {"61 tokens", LongFormula("*"), LongFormula("*"), LongNative, false},
+        {"59 tokens", LongFormula(), LongFormula(), LongNative, false},
     };
     return cases;
 }

@@ -32,6 +32,16 @@ constexpr uint32_t PowerProbeSteps = 2048;
 // again, so a finite end means that no product faulted on the way.
 constexpr uint32_t ShortPower = 64;
 
+// The double that an extended result rounds to. Only a result that is not finite needs a
+// second look: the checked operation then raises the fault it stands for, or gives back
+// the infinity that an infinite operand legitimately made.
+template <typename Fast, typename Checked> double Rounded(Fast fast, Checked checked) {
+    double result = static_cast<double>(fast());
+    if (!std::isfinite(result)) [[unlikely]]
+        result = StoreDouble(checked());
+    return result;
+}
+
 uint64_t Bits(double value) {
     return std::bit_cast<uint64_t>(value);
 }
@@ -93,7 +103,7 @@ bool IsWholeInt32(double y, int32_t& n) {
 
 bool Divide(double x, double y, double& result) {
     if (std::fabs(y) < Threshold) return false;
-    result = StoreDouble(FDiv(x, y));
+    result = Rounded([=] { return Extended(x) / y; }, [=] { return FDiv(x, y); });
     return true;
 }
 
@@ -170,16 +180,6 @@ bool FactorialOf(double x, double& result) {
     return true;
 }
 
-// The double that an extended result rounds to. Only a result that is not finite needs a
-// second look: the checked operation then raises the fault it stands for, or gives back
-// the infinity that an infinite operand legitimately made.
-template <typename Fast, typename Checked> double Rounded(Fast fast, Checked checked) {
-    double result = static_cast<double>(fast());
-    if (!std::isfinite(result)) [[unlikely]]
-        result = StoreDouble(checked());
-    return result;
-}
-
 // Applies a function code (or CodeNeg) to the top of the stack. The empty view means
 // success; otherwise it is the message of the guard that failed.
 std::string_view ApplyUnary(unsigned char kind, double& x) {
@@ -251,12 +251,21 @@ double Fail(std::string& errorText, std::string_view message) {
 
 double Factorial(int32_t n) {
     // 171! is the first factorial past the double range, and the product only grows after
-    // it, so no more factors are needed to know that the result overflows.
-    const int32_t last = std::min<int32_t>(n, 171);
-    Extended product = 1;
-    for (int32_t factor = 2; factor <= last; ++factor)
-        product = FMul(product, factor);
-    return StoreDouble(product);
+    // it: every larger n overflows as it does.
+    constexpr int32_t FirstOverflowing = 171;
+    // The product in extended precision, rounded once when stored. Worked out once, since a
+    // Draw command may ask for the same factorial at every sample.
+    static const std::array<double, FirstOverflowing> table = [] {
+        std::array<double, FirstOverflowing> values{};
+        Extended product = 1;
+        for (int32_t factor = 0; factor < FirstOverflowing; ++factor) {
+            if (factor >= 2) product = FMul(product, factor);
+            values[static_cast<std::size_t>(factor)] = StoreDouble(product);
+        }
+        return values;
+    }();
+    if (n < FirstOverflowing) return table[static_cast<std::size_t>(std::max(n, 0))];
+    RaiseOverflow();
 }
 
 double IntPower(double x, int32_t n) {
