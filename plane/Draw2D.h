@@ -39,7 +39,7 @@ TColorTable PlaneColorTable();
 // them without knowing the window. Every field starts at zero.
 class TDraw2D : public TForm, public TFormulaVariables {
   public:
-    // The window as designed, hidden until CreatePlane shows it.
+    // The window as designed, visible, with no picture until CreatePlane gives it one.
     TDraw2D();
 
     TPanel* Panel1 = nullptr;

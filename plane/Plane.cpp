@@ -35,6 +35,8 @@ TDraw2D::TDraw2D() {
     Panel1->SetBounds(0, 0, 500, 500);
     Image1 = new TImage(Panel1);
     Image1->SetBounds(0, 0, 500, 500);
+    // Visible as designed: should the plane's bitmap fail, the window still stands there.
+    SetVisible(true);
 }
 
 void TDraw2D::CreatePlane(int32_t Width, int32_t Height) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-TEST(PlaneDesign, WindowAsDesignedAndHiddenUntilCreated) {
+TEST(PlaneDesign, WindowAsDesigned) {
     TDraw2D plane;
     EXPECT_EQ(plane.Caption(), "2D Graphic Plane");
     EXPECT_EQ(plane.Left(), 311);
@@ -14,7 +14,7 @@ TEST(PlaneDesign, WindowAsDesignedAndHiddenUntilCreated) {
     EXPECT_EQ(plane.ClientWidth(), 500);
     EXPECT_EQ(plane.ClientHeight(), 500);
     EXPECT_EQ(plane.Color(), clWhite);
-    EXPECT_FALSE(plane.Visible());
+    EXPECT_TRUE(plane.Visible());
     ASSERT_NE(plane.Panel1, nullptr);
     ASSERT_NE(plane.Image1, nullptr);
     EXPECT_EQ(plane.Panel1->Parent(), &plane);
@@ -107,7 +107,8 @@ TEST(PlaneCreation, ColorTableFailureRaisesTheSystemErrorAndStopsThere) {
         EXPECT_EQ(error.ErrorCode, static_cast<int>(ERROR_INVALID_PARAMETER));
     }
     EXPECT_EQ(plane.Image1->Width(), 500); // not resized
-    EXPECT_FALSE(plane.Visible());
+    EXPECT_EQ(plane.Caption(), "2D Graphic Plane");
+    EXPECT_TRUE(plane.Visible()); // as designed, without a picture
 }
 
 // --- Mapping ----------------------------------------------------------------------------
