@@ -293,39 +293,47 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
     if (IsSentinelText(errorText)) return 0.0;
     errorText.clear();
 
-    // Every token pushes at most one value, so the stack cannot outgrow the program.
+    // The top of the stack is kept in `top`, the values under it in stack[1 .. size - 1];
+    // a push stores the old top at stack[size], so stack[0] takes the meaningless top of
+    // the empty stack. Every token pushes at most one value: the stack cannot outgrow the
+    // program.
     std::array<double, ProgramCapacity> stack;
+    double top = 0.0;
     std::size_t size = 0;
+    auto push = [&](double value) {
+        stack[size++] = top;
+        top = value;
+    };
     for (std::size_t slot = 0; slot < program.size() && program[slot].Kind != KindEnd; ++slot) {
         const TFormulaToken& token = program[slot];
         const unsigned char kind = token.Kind;
         switch (kind) {
         case KindNumber:
-            stack[size++] = token.Value;
+            push(token.Value);
             break;
         case 'K':
-            stack[size++] = variables.VarK;
+            push(variables.VarK);
             break;
         case 'N':
-            stack[size++] = variables.VarN;
+            push(variables.VarN);
             break;
         case 'R':
-            stack[size++] = variables.VarR;
+            push(variables.VarR);
             break;
         case 'S':
-            stack[size++] = variables.VarS;
+            push(variables.VarS);
             break;
         case 'T':
-            stack[size++] = variables.VarT;
+            push(variables.VarT);
             break;
         case 'X':
-            stack[size++] = variables.VarX;
+            push(variables.VarX);
             break;
         case 'Y':
-            stack[size++] = variables.VarY;
+            push(variables.VarY);
             break;
         case 'Z':
-            stack[size++] = variables.VarZ;
+            push(variables.VarZ);
             break;
         case '+':
         case '-':
@@ -334,14 +342,15 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
         case '^': {
             // A formula such as '3*' leaves an operator without both operands.
             if (size < 2) return Fail(errorText, MessageBadExpression);
-            const double y = stack[--size];
-            std::string_view message = ApplyBinary(kind, stack[size - 1], y);
+            double x = stack[--size];
+            std::string_view message = ApplyBinary(kind, x, top);
             if (!message.empty()) return Fail(errorText, message);
+            top = x;
             break;
         }
         default: {
             if (size < 1) return Fail(errorText, MessageBadExpression);
-            std::string_view message = ApplyUnary(kind, stack[size - 1]);
+            std::string_view message = ApplyUnary(kind, top);
             if (!message.empty()) return Fail(errorText, message);
             break;
         }
@@ -349,5 +358,5 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
     }
     // Operands side by side ('2T') leave more than one value; an empty program leaves none.
     if (size != 1) return Fail(errorText, MessageBadExpression);
-    return stack[0];
+    return top;
 }
