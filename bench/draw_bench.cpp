@@ -6,6 +6,7 @@
 #include "Draw2D.h"
 #include "Forms.h"
 #include "Formula.h"
+#include "WorstCaseInputs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -149,93 +150,6 @@ BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // --- Worst cases ---------------------------------------------------------------------------
 
-struct Input {
-    TEdit* TControl_Panel::*Edit;
-    std::string Text;
-};
-
-struct WorstCase {
-    std::string Name;
-    std::vector<Input> Inputs;
-};
-
-std::string Nested(int depth) {
-    return std::string(depth, '(') + "t" + std::string(depth, ')');
-}
-
-// "t+t+...+t", 100,000 characters.
-std::string LongSum() {
-    std::string text = "t";
-    while (text.size() + 2 <= 100000)
-        text += "+t";
-    return text + std::string(100000 - text.size(), ' ');
-}
-
-constexpr size_t Megabyte = 1 << 20;
-
-// The default inputs, each a megabyte long: the numbers after leading blanks, which the
-// conversion skips, and the formula after leading zeros of its first number.
-std::vector<Input> MegabyteDefaults() {
-    auto padded = [](const std::string& value) {
-        return std::string(Megabyte - value.size(), ' ') + value;
-    };
-    std::string formula = "3*sin(6*t)";
-    return {{&TControl_Panel::EditEq, std::string(Megabyte - formula.size(), '0') + formula},
-            {&TControl_Panel::EditX1, padded("-4")},
-            {&TControl_Panel::EditX2, padded("4")},
-            {&TControl_Panel::EditY1, padded("-4")},
-            {&TControl_Panel::EditY2, padded("4")},
-            {&TControl_Panel::EditFi1, padded("0")},
-            {&TControl_Panel::EditFi2, padded("6.28")},
-            {&TControl_Panel::EditSeg, padded("500")}};
-}
-
-// The same megabyte of digits in every edit.
-std::vector<Input> MegabyteOfDigits() {
-    std::vector<Input> inputs = MegabyteDefaults();
-    for (Input& input : inputs)
-        input.Text = std::string(Megabyte, '9');
-    return inputs;
-}
-
-const std::vector<WorstCase>& WorstCases() {
-    auto formula = [](std::string text) {
-        return std::vector<Input>{{&TControl_Panel::EditEq, std::move(text)}};
-    };
-    auto segments = [](std::string text) {
-        return std::vector<Input>{{&TControl_Panel::EditSeg, std::move(text)}};
-    };
-    static const std::vector<WorstCase> cases = {
-        {"t^2147483647", formula("t^2147483647")},
-        {"1.0000001^2000000000", formula("1.0000001^2000000000")},
-        {"fa(2147483647)", formula("fa(2147483647)")},
-        {"fa(13)", formula("fa(13)")},
-        {"2^(-2147483648)", formula("2^(-2147483648)")},
-        {"x 1e9..1e9+1",
-         {{&TControl_Panel::EditX1, "1e9"}, {&TControl_Panel::EditX2, "1000000001"}}},
-        {"x -1e300..1e300",
-         {{&TControl_Panel::EditX1, "-1e300"}, {&TControl_Panel::EditX2, "1e300"}}},
-        {"y 0..1e-300", {{&TControl_Panel::EditY1, "0"}, {&TControl_Panel::EditY2, "1e-300"}}},
-        {"t 0..1e300 800 segments",
-         {{&TControl_Panel::EditFi2, "1e300"}, {&TControl_Panel::EditSeg, "800"}}},
-        {"100,000-character sum", formula(LongSum())},
-        {"100,000 blanks around the formula",
-         formula(std::string(49995, ' ') + "3*sin(6*t)" + std::string(49995, ' '))},
-        {"100,000-digit number", formula(std::string(100000, '7'))},
-        {"100,000 nested parentheses", formula(Nested(100000))},
-        {"1 MB defaults in every edit", MegabyteDefaults()},
-        {"1 MB of digits in every edit", MegabyteOfDigits()},
-        {"segments 3e9", segments("3e9")},
-        {"segments -1", segments("-1")},
-        {"segments 0", segments("0")},
-        {"segments abc", segments("abc")},
-        {"segments 800", segments("800")},
-        {"segments 801", segments("801")},
-        {"segments 1e400", segments("1e400")},
-    };
-    return cases;
-}
-
 std::string Shown() {
     if (Boxes.empty()) return "picture";
     std::string shown;
@@ -244,9 +158,9 @@ std::string Shown() {
     return shown;
 }
 
-void BM_WorstCase(benchmark::State& state, const WorstCase& worst) {
+void BM_WorstCase(benchmark::State& state, const worst_case::Inputs& worst) {
     TypeDefaults();
-    for (const Input& input : worst.Inputs)
+    for (const worst_case::Input& input : worst.Texts)
         (Control_Panel->*input.Edit)->SetText(input.Text);
     for (auto _ : state) {
         Boxes.clear();
@@ -269,7 +183,7 @@ int main(int argc, char** argv) {
     for (QWidget* window : {Control_Panel->Widget(), Draw2D->Widget()})
         while (!window->windowHandle() || !window->windowHandle()->isExposed())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (const WorstCase& worst : WorstCases())
+    for (const worst_case::Inputs& worst : worst_case::All())
         benchmark::RegisterBenchmark(("BM_WorstCase/" + worst.Name).c_str(), BM_WorstCase,
                                      std::cref(worst))
             ->Unit(benchmark::kMillisecond)

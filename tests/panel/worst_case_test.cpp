@@ -3,17 +3,13 @@
 // the picture, the message or the fault box its arithmetic leads to. (bench/draw_bench.cpp
 // times the same inputs.)
 #include "PanelTestSupport.h"
+#include "WorstCaseInputs.h"
 
 #include <utility>
 
 namespace {
 
-constexpr size_t Megabyte = 1 << 20;
-
-struct Input {
-    TEdit* TControl_Panel::*Edit;
-    std::string Text;
-};
+using worst_case::Input;
 
 // What the person sees after the command.
 enum class Shown {
@@ -30,8 +26,7 @@ enum class Plane {
 };
 
 struct WorstCase {
-    const char* Name;
-    std::vector<Input> Inputs;
+    const char* Name; // the name of its inputs in worst_case::All()
     Shown Kind;
     std::string Text; // the dialog's message, or the fault box's without its full stop
     Plane Bitmap;
@@ -39,45 +34,6 @@ struct WorstCase {
 
 void PrintTo(const WorstCase& row, std::ostream* out) {
     *out << row.Name;
-}
-
-std::vector<Input> Formula(std::string text) {
-    return {{&TControl_Panel::EditEq, std::move(text)}};
-}
-std::vector<Input> Segments(std::string text) {
-    return {{&TControl_Panel::EditSeg, std::move(text)}};
-}
-
-// "t+t+...+t" padded with blanks to 100,000 characters: far more than 255 tokens.
-std::string LongSum() {
-    std::string text = "t";
-    while (text.size() + 2 <= 100000)
-        text += "+t";
-    return text + std::string(100000 - text.size(), ' ');
-}
-
-// The default inputs, each a megabyte long: numbers after leading blanks, which the
-// conversion skips, and the formula after leading zeros of its first number.
-std::vector<Input> MegabyteDefaults() {
-    auto padded = [](const std::string& value) {
-        return std::string(Megabyte - value.size(), ' ') + value;
-    };
-    std::string formula = "3*sin(6*t)";
-    return {{&TControl_Panel::EditEq, std::string(Megabyte - formula.size(), '0') + formula},
-            {&TControl_Panel::EditX1, padded("-4")},
-            {&TControl_Panel::EditX2, padded("4")},
-            {&TControl_Panel::EditY1, padded("-4")},
-            {&TControl_Panel::EditY2, padded("4")},
-            {&TControl_Panel::EditFi1, padded("0")},
-            {&TControl_Panel::EditFi2, padded("6.28")},
-            {&TControl_Panel::EditSeg, padded("500")}};
-}
-
-std::vector<Input> MegabyteOfDigits() {
-    std::vector<Input> inputs = MegabyteDefaults();
-    for (Input& input : inputs)
-        input.Text = std::string(Megabyte, '9');
-    return inputs;
 }
 
 const char* const Overflow = "Floating point overflow";
@@ -90,64 +46,50 @@ std::vector<WorstCase> WorstCases() {
     using enum Plane;
     return {
         // Past t = 1 the power overflows; below, it underflows to 0 quietly.
-        {"PowerWithLargestExponent", Formula("t^2147483647"), FaultBox, Overflow, AxesOnly},
+        {"PowerWithLargestExponent", FaultBox, Overflow, AxesOnly},
         // About 7.2e86: every point lies far outside the 32-bit pixel range.
-        {"PowerNearOneWithHugeExponent", Formula("1.0000001^2000000000"), FaultBox,
-         InvalidOperation, AxesOnly},
-        {"FactorialOfLargestInteger", Formula("fa(2147483647)"), FaultBox, Overflow, AxesOnly},
+        {"PowerNearOneWithHugeExponent", FaultBox, InvalidOperation, AxesOnly},
+        {"FactorialOfLargestInteger", FaultBox, Overflow, AxesOnly},
         // 13! = 6227020800 is a double, but 62.5 pixels a unit puts it outside 32 bits.
-        {"FactorialBeyondThePixelRange", Formula("fa(13)"), FaultBox, InvalidOperation, AxesOnly},
+        {"FactorialBeyondThePixelRange", FaultBox, InvalidOperation, AxesOnly},
         // Counts 2^31 products before dividing: the products overflow first.
-        {"PowerWithSmallestExponent", Formula("2^(-2147483648)"), FaultBox, Overflow, AxesOnly},
+        {"PowerWithSmallestExponent", FaultBox, Overflow, AxesOnly},
         // The first tick, 1e10 tenths, does not fit 32 bits.
-        {"NarrowXWindowFarFromZero",
-         {{&TControl_Panel::EditX1, "1e9"}, {&TControl_Panel::EditX2, "1000000001"}},
-         FaultBox,
-         InvalidOperation,
-         AxesOnly},
-        {"XWindowAcrossTheDoubleRange",
-         {{&TControl_Panel::EditX1, "-1e300"}, {&TControl_Panel::EditX2, "1e300"}},
-         FaultBox,
-         InvalidOperation,
-         AxesOnly},
+        {"NarrowXWindowFarFromZero", FaultBox, InvalidOperation, AxesOnly},
+        {"XWindowAcrossTheDoubleRange", FaultBox, InvalidOperation, AxesOnly},
         // 5e302 pixels a unit: the second point's row is far outside 32 bits.
-        {"TinyYWindow",
-         {{&TControl_Panel::EditY1, "0"}, {&TControl_Panel::EditY2, "1e-300"}},
-         FaultBox,
-         InvalidOperation,
-         AxesOnly},
+        {"TinyYWindow", FaultBox, InvalidOperation, AxesOnly},
         // 802 samples with this rounding, one more than the point list holds.
-        {"HugeTRange",
-         {{&TControl_Panel::EditFi2, "1e300"}, {&TControl_Panel::EditSeg, "800"}},
-         ErrorDialog,
-         TooManyPoints,
-         AxesOnly},
-        {"FormulaOf100000Characters", Formula(LongSum()), ErrorDialog, "Chybny vyraz", AxesOnly},
+        {"HugeTRange", ErrorDialog, TooManyPoints, AxesOnly},
+        {"FormulaOf100000Characters", ErrorDialog, "Chybny vyraz", AxesOnly},
         // A blank is no character of a formula, however many.
-        {"FormulaAmid100000Blanks",
-         Formula(std::string(49995, ' ') + "3*sin(6*t)" + std::string(49995, ' ')), ErrorDialog,
-         "Chybny vyraz", AxesOnly},
-        {"NumberOf100000Digits", Formula(std::string(100000, '7')), FaultBox, Overflow, AxesOnly},
-        {"NestedParentheses100000Deep",
-         Formula(std::string(100000, '(') + "t" + std::string(100000, ')')), ErrorDialog,
-         "Chybny vyraz", AxesOnly},
-        {"MegabyteDefaultsInEveryEdit", MegabyteDefaults(), Picture, "", DefaultPicture},
+        {"FormulaAmid100000Blanks", ErrorDialog, "Chybny vyraz", AxesOnly},
+        {"NumberOf100000Digits", FaultBox, Overflow, AxesOnly},
+        {"NestedParentheses100000Deep", ErrorDialog, "Chybny vyraz", AxesOnly},
+        {"MegabyteDefaultsInEveryEdit", Picture, "", DefaultPicture},
         // The left end of x already does not fit a double.
-        {"MegabyteOfDigitsInEveryEdit", MegabyteOfDigits(), FaultBox, Overflow, PreviousPicture},
-        {"SegmentsBeyond32Bits", Segments("3e9"), FaultBox, InvalidOperation, PreviousPicture},
+        {"MegabyteOfDigitsInEveryEdit", FaultBox, Overflow, PreviousPicture},
+        {"SegmentsBeyond32Bits", FaultBox, InvalidOperation, PreviousPicture},
         // t walks away from the bound and never passes it.
-        {"NegativeSegments", Segments("-1"), ErrorDialog, TooManyPoints, AxesOnly},
-        {"NoSegments", Segments("0"), FaultBox, DivisionByZero, AxesOnly},
-        {"SegmentsNotANumber", Segments("abc"), FaultBox, DivisionByZero, AxesOnly},
-        {"MostSegmentsThatFit", Segments("800"), Picture, "", Curve},
-        {"OneSegmentTooMany", Segments("801"), ErrorDialog, TooManyPoints, AxesOnly},
-        {"SegmentsTooLargeForADouble", Segments("1e400"), FaultBox, Overflow, PreviousPicture},
+        {"NegativeSegments", ErrorDialog, TooManyPoints, AxesOnly},
+        {"NoSegments", FaultBox, DivisionByZero, AxesOnly},
+        {"SegmentsNotANumber", FaultBox, DivisionByZero, AxesOnly},
+        {"MostSegmentsThatFit", Picture, "", Curve},
+        {"OneSegmentTooMany", ErrorDialog, TooManyPoints, AxesOnly},
+        {"SegmentsTooLargeForADouble", FaultBox, Overflow, PreviousPicture},
     };
 }
 
 class WorstCaseTest : public PanelTest, public testing::WithParamInterface<WorstCase> {
   protected:
     // The texts are set, not typed: typing a megabyte key by key would take hours.
+    static const std::vector<Input>& InputsNamed(const std::string& name) {
+        for (const worst_case::Inputs& inputs : worst_case::All())
+            if (inputs.Name == name) return inputs.Texts;
+        ADD_FAILURE() << "no inputs named " << name;
+        static const std::vector<Input> none;
+        return none;
+    }
     static void Enter(const std::vector<Input>& inputs) {
         for (const Input& input : inputs)
             (Control_Panel->*input.Edit)->SetText(input.Text);
@@ -158,7 +100,7 @@ TEST_P(WorstCaseTest, EndsWithWhatItsArithmeticLeadsTo) {
     const WorstCase& row = GetParam();
     ASSERT_TRUE(Draw().empty());
     std::vector<uint8_t> defaultPicture = Pixels();
-    Enter(row.Inputs);
+    Enter(InputsNamed(row.Name));
     std::vector<SeenDialog> dialogs = Draw();
 
     switch (row.Kind) {
