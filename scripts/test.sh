@@ -25,7 +25,8 @@ if [ "${SKIP_SANITIZE:-0}" != 1 ]; then
         -DPOLARCURVE_FUZZ_SECONDS="${POLARCURVE_FUZZ_SECONDS:-15}" >/dev/null
     cmake --build "$sanitize" -j"$jobs"
     # The end-to-end tests drive the plain binary already; under the sanitizers they would
-    # only measure Xvfb. Leaks are checked by the 10,000-command test, not at every exit.
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    # only measure Xvfb. LeakSanitizer checks every test program at its exit.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
         ctest --test-dir "$sanitize" --output-on-failure -j"$jobs" -LE e2e
 fi
