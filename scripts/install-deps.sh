@@ -10,6 +10,7 @@ packages=(
     libbenchmark-dev libmuparser-dev
     clang libclang-rt-14-dev
     fonts-dejavu-core libx11-dev
+    libfreetype-dev libfontconfig-dev libpng-dev
     xvfb xauth xdotool x11-utils imagemagick
 )
 
