@@ -12,6 +12,7 @@ packages=(
     fonts-dejavu-core libx11-dev
     libfreetype-dev libfontconfig-dev libpng-dev
     xvfb xauth xdotool x11-utils imagemagick
+    desktop-file-utils appstream scdoc librsvg2-bin dpkg-dev file man-db
 )
 
 missing=()
