@@ -15,11 +15,14 @@ packages=(
     desktop-file-utils appstream scdoc librsvg2-bin dpkg-dev file man-db
 )
 
+# One query for the whole list: a second start of run.sh should cost milliseconds here.
+declare -A installed=()
+while read -r status package; do
+    if [ "$status" = ii ]; then installed[${package%%:*}]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
