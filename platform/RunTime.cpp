@@ -152,13 +152,17 @@ Extended EditTextToFloat(const std::string& text) {
     size_t position = 0;
     while (position < text.size() && text[position] == ' ')
         ++position;
-    bool negative = false;
+    bool negative = false, signAlone = false;
     if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
         negative = text[position] == '-';
         ++position;
+        signAlone = position == text.size();
     }
     NumberScan scan = ScanNumber(text, position);
-    if (!scan.Complete || scan.MantissaDigits == 0) return scan.Mantissa;
+    // A sign with nothing after it breaks the form. A form with no digit at all (".",
+    // "e5", ".e5") keeps it: its value is a zero that takes the sign like any other, so
+    // "-." gives -0 and only a text that breaks the form loses its sign.
+    if (!scan.Complete || signAlone) return scan.Mantissa;
     Extended magnitude = ValueOf(scan);
     return negative ? -magnitude : magnitude;
 }

@@ -115,6 +115,7 @@ int32_t Trunc(Extended value);
 bool TextToFloat(const std::string& text, Extended& value);
 
 // The lenient conversion of an edit's text: never fails. Leading blanks and a sign are
-// skipped; a text that breaks the number's form yields the whole number accumulated from
-// its digits up to the break, without sign, point or exponent; an empty text yields 0.
+// skipped; a text that breaks the number's form (a sign alone does) yields the whole number
+// accumulated from its digits up to the break, without sign, point or exponent; an empty
+// text yields 0. A form with no digit ("-.", "-e5") is a zero that keeps its sign.
 Extended EditTextToFloat(const std::string& text);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -106,10 +109,22 @@ TEST(Rounding, OutOfRangeOrNaNIsInvalid) {
     }
 }
 
+std::string HexBits(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[19];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
 struct EditCase {
     const char* text;
     double expected;
 };
+
+std::ostream& operator<<(std::ostream& out, const EditCase& c) {
+    return out << '"' << c.text << '"';
+}
 
 class EditConversion : public testing::TestWithParam<EditCase> {};
 
@@ -117,7 +132,8 @@ TEST_P(EditConversion, YieldsAValueForEveryText) {
     const EditCase& c = GetParam();
     double value = StoreDouble(EditTextToFloat(c.text));
     EXPECT_EQ(value, c.expected) << '"' << c.text << '"';
-    EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << '"' << c.text << '"';
+    // The bits, so that -0 and +0 differ.
+    EXPECT_EQ(HexBits(value), HexBits(c.expected)) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"-2.5", -2.5}, EditCase{"1E-2", 0.01}, EditCase{"2.5e+1", 25},
                     EditCase{"1e2x", 1}, EditCase{"-1.5e", 15}, EditCase{" ", 0},
                     EditCase{"0.1", 0.1}, EditCase{"-0", -0.0}, EditCase{"1e-6000", 0},
-                    EditCase{"123456789012345678901234567890", 1.2345678901234568e29}));
+                    EditCase{"123456789012345678901234567890", 1.2345678901234568e29},
+                    // A form with no digit is a zero, and the sign applies to it; a text
+                    // that breaks the form (a sign alone, an 'e' with no digit, a blank)
+                    // loses its sign.
+                    EditCase{"-.", -0.0}, EditCase{"-e5", -0.0}, EditCase{"-.e5", -0.0},
+                    EditCase{" -E+2", -0.0}, EditCase{"-.e-99999", -0.0}, EditCase{"+.", 0},
+                    EditCase{".", 0}, EditCase{"e5", 0}, EditCase{" -", 0}, EditCase{"-e", 0},
+                    EditCase{"-.e", 0}, EditCase{"-e+", 0}, EditCase{"- .", 0}, EditCase{"-. ", 0},
+                    EditCase{"-..", 0}, EditCase{"-.x", 0}));
 
 TEST(EditConversionFaults, TooLargeForADoubleOverflowsWhenStored) {
     Extended value = EditTextToFloat("1e400");
