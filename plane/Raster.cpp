@@ -29,69 +29,54 @@ void TDraw2D::RasterLine(TPixelPoint P1, TPixelPoint P2, uint8_t Index) {
 
     FetchRow(y1)[x1] = Index;
 
-    if (dx == 0 && dy > 0) {
-        // Vertical, going down.
-        for (int32_t row = y1 + 1; row <= y2; ++row)
-            FetchRow(row)[x1] = Index;
-    } else if (dx == 0) {
-        // Vertical, going up; the start pixel alone when dy = 0.
-        for (int32_t row = y2; row <= y1 - 1; ++row)
-            FetchRow(row)[x1] = Index;
-    } else if (dy == 0) {
-        // Horizontal: one row for the whole line.
+    // The cases are numbered as the tests name them. Up and down share a loop wherever the
+    // rows are fetched from y1 towards y2 either way; case 2 fetches its rows upwards from
+    // y2, so that Row ends on y1 - 1, and keeps its own loop.
+    if (dx == 0) {
+        if (dy > 0) {
+            // Case 1: vertical, going down.
+            for (int32_t row = y1 + 1; row <= y2; ++row)
+                FetchRow(row)[x1] = Index;
+        } else {
+            // Case 2: vertical, going up; the start pixel alone when dy = 0.
+            for (int32_t row = y2; row <= y1 - 1; ++row)
+                FetchRow(row)[x1] = Index;
+        }
+        return;
+    }
+    if (dy == 0) {
+        // Case 9: horizontal, one row for the whole line.
         for (int32_t column = x1 + 1; column <= x2; ++column)
             Row[column] = Index;
-    } else if (dx == dy) {
-        // Diagonal, going down.
+        return;
+    }
+    // From here on dx > 0 and the line crosses a = |dy| rows, stepping through them one at
+    // a time from y1 towards y2.
+    const int32_t a = dy > 0 ? dy : -dy, step = dy > 0 ? 1 : -1;
+    if (dx == a) {
+        // Cases 3 (down) and 4 (up): diagonal.
         for (int32_t k = 1; k <= dx; ++k)
-            FetchRow(y1 + k)[x1 + k] = Index;
-    } else if (dx == -dy) {
-        // Diagonal, going up.
-        for (int32_t k = 1; k <= dx; ++k)
-            FetchRow(y1 - k)[x1 + k] = Index;
-    } else if (dy > 0 && dx < dy) {
-        // Steep, going down: one pixel per row, the column sometimes steps right.
-        int32_t d = 2 * dx - dy, x = x1;
-        for (int32_t row = y1 + 1; row <= y2; ++row) {
-            if (d > 0) {
-                ++x;
-                d += 2 * (dx - dy);
-            } else {
-                d += 2 * dx;
-            }
-            FetchRow(row)[x] = Index;
-        }
-    } else if (dy > 0) {
-        // Shallow, going down: one pixel per column, a new row only when it steps.
-        int32_t d = 2 * dy - dx, y = y1;
-        for (int32_t column = x1 + 1; column <= x2; ++column) {
-            if (d > 0) {
-                ++y;
-                FetchRow(y);
-                d += 2 * (dy - dx);
-            } else {
-                d += 2 * dy;
-            }
-            Row[column] = Index;
-        }
-    } else if (dx < -dy) {
-        // Steep, going up.
-        int32_t a = -dy, d = 2 * dx - a, x = x1;
-        for (int32_t row = y1 - 1; row >= y2; --row) {
+            FetchRow(y1 + step * k)[x1 + k] = Index;
+    } else if (dx < a) {
+        // Cases 5 (down) and 7 (up): steep, one pixel per row, the column sometimes steps
+        // right.
+        int32_t d = 2 * dx - a, x = x1;
+        for (int32_t k = 1; k <= a; ++k) {
             if (d > 0) {
                 ++x;
                 d += 2 * (dx - a);
             } else {
                 d += 2 * dx;
             }
-            FetchRow(row)[x] = Index;
+            FetchRow(y1 + step * k)[x] = Index;
         }
     } else {
-        // Shallow, going up.
-        int32_t a = -dy, d = 2 * a - dx, y = y1;
+        // Cases 6 (down) and 8 (up): shallow, one pixel per column, a new row only when it
+        // steps.
+        int32_t d = 2 * a - dx, y = y1;
         for (int32_t column = x1 + 1; column <= x2; ++column) {
             if (d > 0) {
-                --y;
+                y += step;
                 FetchRow(y);
                 d += 2 * (a - dx);
             } else {
