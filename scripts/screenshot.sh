@@ -11,6 +11,7 @@ program="$build/panel/polarcurve"
 
 fail() {
     echo "screenshot: $*" >&2
+    session_logs >&2
     exit 1
 }
 # shellcheck source=../tests/e2e/session.sh

@@ -9,7 +9,7 @@ send_close=$3
 
 fail() {
     echo "FAIL: $*" >&2
-    [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+    session_logs >&2
     exit 1
 }
 
