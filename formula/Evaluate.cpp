@@ -1,36 +1,24 @@
 // The evaluator: runs a postfix program on a value stack of doubles. Each operation is
 // worked out in extended precision and rounded to a double when its result is pushed; the
 // run time's helpers raise the floating-point faults where the operation would fault.
+#include "ExactArithmetic.h"
 #include "Formula.h"
+#include "Operations.h"
 #include "RunTime.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-namespace {
+using operations::Threshold;
 
-// The extended value nearest to 1e-15 lies just below it: the double nearest to 1e-15
-// passes every guard, the next double below fails.
-constexpr Extended Threshold = 1e-15L;
+namespace {
 
 constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
 constexpr double HalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
 // pi/2 rounded to the 64-bit significand, for arccos, which subtracts before rounding.
 constexpr Extended HalfPiExtended = 0xC.90FDAA22168C235p-3L;
 static_assert(static_cast<double>(HalfPiExtended) == HalfPi);
-
-// Up to this magnitude of the exponent IntPower always runs the rounding loop in full, at
-// a few nanoseconds a product.
-constexpr uint32_t ExactPowerBound = 100'000;
-// Above the bound the loop still runs this many products: enough for any base of
-// magnitude outside about [0.7, 1.42] to overflow or settle, which keeps the loop's own
-// result (or fault) for those bases at a cost of a few microseconds; a Draw command may
-// evaluate such a power at every one of its 801 samples.
-constexpr uint32_t PowerProbeSteps = 2048;
-// Powers this short run the plain loop: a product that is not finite never turns finite
-// again, so a finite end means that no product faulted on the way.
-constexpr uint32_t ShortPower = 64;
 
 // The double that an extended result rounds to. Only a result that is not finite needs a
 // second look: the checked operation then raises the fault it stands for, or gives back
@@ -46,18 +34,29 @@ uint64_t Bits(double value) {
     return std::bit_cast<uint64_t>(value);
 }
 
+// One product of the power's loop: on SSE when the exact test accepts it, otherwise on the
+// x87 path, which raises the fault of a product that overflows.
+template <bool Fma> [[gnu::always_inline]] inline double LoopProduct(double product, double x) {
+    const double fast = product * x;
+    if (exact::ProductIsExact<Fma>(product, x, fast)) [[likely]]
+        return fast;
+    return StoreDouble(FMul(product, x));
+}
+
 // Multiplies 1.0 by x `count` times, rounding each product to a double. Stops early with the
 // same result once the products repeat with a period of one (0, 1, an infinity, a tiny
 // subnormal that x no longer moves) or two (x = -1, or a negative x flipping the sign of
 // such a value); a product of exactly +-1 recurs only when |x| is 1, so this covers it.
 // Compared by bits, so that -0 and +0 stay apart. False when `budget` products have gone
 // by without an end.
-bool MultiplyRepeatedly(double x, uint32_t count, uint32_t budget, double& result) {
+template <bool Fma>
+[[gnu::always_inline]] inline bool MultiplyRepeatedly(double x, uint32_t count, uint32_t budget,
+                                                      double& result) {
     double previous = 0.0;
     double product = 1.0;
     for (uint32_t done = 0; done < count; ++done) {
         if (done == budget) return false;
-        double next = StoreDouble(FMul(product, x));
+        double next = LoopProduct<Fma>(product, x);
         if (Bits(next) == Bits(product)) break;
         if (done > 0 && Bits(next) == Bits(previous)) {
             uint32_t remaining = count - done - 1;
@@ -69,6 +68,15 @@ bool MultiplyRepeatedly(double x, uint32_t count, uint32_t budget, double& resul
     }
     result = product;
     return true;
+}
+
+[[gnu::target("fma")]] bool MultiplyRepeatedlyFma(double x, uint32_t count, uint32_t budget,
+                                                  double& result) {
+    return MultiplyRepeatedly<true>(x, count, budget, result);
+}
+
+bool MultiplyRepeatedlyPlain(double x, uint32_t count, uint32_t budget, double& result) {
+    return MultiplyRepeatedly<false>(x, count, budget, result);
 }
 
 // |x|^count by binary squaring in extended precision, for exponents too large to run the
@@ -180,8 +188,15 @@ bool FactorialOf(double x, double& result) {
     return true;
 }
 
-// Applies a function code (or CodeNeg) to the top of the stack. The empty view means
-// success; otherwise it is the message of the guard that failed.
+double Fail(std::string& errorText, std::string_view message) {
+    errorText.assign(message);
+    return 0.0;
+}
+
+} // namespace
+
+namespace operations {
+
 std::string_view ApplyUnary(unsigned char kind, double& x) {
     switch (kind) {
     case CodeNeg:
@@ -222,7 +237,6 @@ std::string_view ApplyUnary(unsigned char kind, double& x) {
     }
 }
 
-// Applies a binary operator to x (the left operand, which receives the result) and y.
 std::string_view ApplyBinary(unsigned char kind, double& x, double y) {
     const Extended left = x;
     switch (kind) {
@@ -242,12 +256,10 @@ std::string_view ApplyBinary(unsigned char kind, double& x, double y) {
     }
 }
 
-double Fail(std::string& errorText, std::string_view message) {
-    errorText.assign(message);
-    return 0.0;
-}
+} // namespace operations
 
-} // namespace
+using operations::ApplyBinary;
+using operations::ApplyUnary;
 
 double Factorial(int32_t n) {
     // 171! is the first factorial past the double range, and the product only grows after
@@ -268,23 +280,28 @@ double Factorial(int32_t n) {
     RaiseOverflow();
 }
 
-double IntPower(double x, int32_t n) {
+double operations::IntPowerWith(bool fma, double x, int32_t n) {
     // The magnitude of -2^31 has no int32 value, but it has a uint32 one.
     const uint32_t count = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    // Past the bound the loop still runs as many products as the bound allows, so that every
+    // base that overflows or settles within them keeps the loop's own result or fault.
+    const uint32_t budget = std::min(count, ExactPowerBound);
     double product = 1.0;
-    if (count <= ShortPower) {
-        for (uint32_t done = 0; done < count; ++done)
-            product = static_cast<double>(Extended(product) * x);
-        if (std::isfinite(product) && product != 0) {
-            if (n >= 0) return product;
-            return Rounded([=] { return 1.0L / product; }, [=] { return FDiv(1.0L, product); });
-        }
-        product = 1.0; // the checked loop below finds the fault, or the infinity or zero
-    }
-    const uint32_t budget = count <= ExactPowerBound ? count : PowerProbeSteps;
-    if (!MultiplyRepeatedly(x, count, budget, product)) return PowerBySquaring(x, count, n < 0);
+    bool ended = fma ? MultiplyRepeatedlyFma(x, count, budget, product)
+                     : MultiplyRepeatedlyPlain(x, count, budget, product);
+    if (!ended) return PowerBySquaring(x, count, n < 0);
     if (n >= 0) return product;
-    return StoreDouble(FDiv(1.0L, product));
+    return Rounded([=] { return 1.0L / product; }, [=] { return FDiv(1.0L, product); });
+}
+
+double IntPower(double x, int32_t n) {
+    static const bool fma = exact::MachineHasFma();
+    return operations::IntPowerWith(fma, x, n);
+}
+
+bool exact::MachineHasFma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
 }
 
 double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram& program,

@@ -109,10 +109,46 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
 // n! as a double, 1 for n <= 1; past 170! it overflows the double and raises EOverflow.
 double Factorial(int32_t n);
 
+// Up to this magnitude of the exponent a whole power runs its rounding loop in full. It
+// keeps the longest Draw within its time: a formula holds at most 127 powers, and each of
+// them may loop at every one of the 801 samples.
+inline constexpr uint32_t ExactPowerBound = 2048;
+
 // x^n, multiplying by x |n| times with a rounding to double after each product, and for a
 // negative n dividing 1.0 by that product; n = -2^31 counts 2^31 products. Up to |n| =
-// 100,000 that is exactly what happens (stopping early only once the products repeat).
-// Beyond, unless the products overflow or repeat within the first 8192, the power comes
-// from binary squaring in extended precision with one final rounding, keeping the loop's
-// overflow and division-by-zero faults.
+// ExactPowerBound that is exactly what happens (stopping early only once the products
+// repeat). Beyond, unless the products overflow or repeat within the first ExactPowerBound,
+// the power comes from binary squaring in extended precision with one final rounding,
+// keeping the loop's overflow and division-by-zero faults.
 double IntPower(double x, int32_t n);
+
+// --- The evaluation plan ----------------------------------------------------------------
+
+// A program prepared for many evaluations: its constant parts worked out once, the rest as
+// steps on an accumulator, with plain arithmetic on SSE where that gives the same bits.
+// The Draw command builds one after compiling and evaluates it at every sample.
+struct TEvaluationPlan {
+    struct TStep {
+        uint8_t Code;
+        uint8_t Kind; // the operator or function code, for the steps that keep it
+        uint8_t Left; // the variables of the operands, by their place in "KNRSTXYZ"
+        uint8_t Right;
+        int32_t Exponent; // a whole constant exponent
+        double Value;     // the constant operand
+        double Helper;    // kappa / divisor for a constant divisor (ExactArithmetic.h)
+    };
+    TPostfixProgram Program{}; // run as it is when it could not be planned
+    std::array<TStep, ProgramCapacity> Steps{};
+    int StepCount = 0;
+    bool Planned = false;
+    bool UseFma = false;
+};
+
+// Plans a program; the plan keeps a copy of it. allowFma = false keeps fused
+// multiply-add out even where the machine has it (both paths give the same bits).
+TEvaluationPlan PlanProgram(const TPostfixProgram& program, bool allowFma = true);
+
+// Gives exactly what EvaluateProgram gives for the plan's program: the value's bits, the
+// message, the same fault at the same operation, the sentinel pass-through.
+double EvaluatePlan(const TFormulaVariables& variables, const TEvaluationPlan& plan,
+                    std::string& errorText);

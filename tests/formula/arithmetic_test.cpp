@@ -4,6 +4,7 @@
 
 #include "RunTime.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -195,14 +196,15 @@ TEST(IntPower, MatchesTheRoundingLoopUpToTheBound) {
         double x = randomBase();
         int limit = 1;
         for (int d = decade(random); d > 0; --d)
-            limit *= 10;
+            limit = std::min(limit * 10, static_cast<int>(ExactPowerBound));
         int32_t n = std::uniform_int_distribution<int32_t>(-limit, limit)(random);
         ASSERT_EQ(OutcomeOf(IntPower, x, n), OutcomeOf(RoundingLoop, x, n))
             << "x = " << std::hexfloat << x << ", n = " << std::dec << n;
     }
-    // The bound itself, 100,000, still runs the loop in full.
+    // The bound itself still runs the loop in full.
+    const int32_t bound = static_cast<int32_t>(ExactPowerBound);
     for (double x : {1.0 + 0x1p-40, 1.0 - 0x1p-40, -(1.0 + 0x1p-45)})
-        for (int32_t n : {100'000, -100'000})
+        for (int32_t n : {bound, -bound})
             EXPECT_EQ(OutcomeOf(IntPower, x, n), OutcomeOf(RoundingLoop, x, n))
                 << "x = " << std::hexfloat << x << ", n = " << std::dec << n;
 }

@@ -1,0 +1,128 @@
+// Arithmetic on doubles that gives, bit for bit, what the x87 gives when it works an operation
+// out with a 64-bit significand and rounds the result to a double when it is stored: the
+// operation runs on SSE and a cheap test accepts its result or sends that one operation to
+// the x87 path, which also raises the faults. Internal to the formula engine.
+//
+// Why the test is exact. SSE gives r = RN53(z) for the exact result z; the x87 stores
+// RN53(RN64(z)). Let e = z - r.
+//  1. Every double and every midpoint between neighbouring doubles (subnormal ones, and
+//     DBL_MAX + 2^970, the overflow threshold) lies on the 64-bit grid, and rounding is
+//     monotone and keeps grid points; so the two roundings can differ only when RN64(z) is a
+//     midpoint m of doubles with m != z.
+//  2. There the tie goes to the even one of r and its neighbour, which have opposite
+//     parity: an even r is never changed. (Exact ties and zeros are even; overflow needs
+//     r = DBL_MAX, which is odd.)
+//  3. RN64(z) = m needs |z - m| <= g * 2^-12, g the gap of doubles on that side of r (half
+//     as wide just below a power of two). Then with kappa = 1 + 2^-10,
+//     |kappa * e| >= (g/2)(1 + 2^-11 - 2^-21) > g/2: r + kappa*e lies past m and does not
+//     round back to r, with room for the <= 2^-50 relative error of the approximate forms
+//     of e below. So RN(r + kappa*e) == r proves that RN64(z) is no midpoint.
+//  4. Infinities and NaN fail the finiteness test. e is exact for + and - always (TwoSum),
+//     for * when |r| >= 2^-960 (no partial product underflows), for / when |r| and |x| are
+//     both >= 2^-960 (the remainder x - r*y is exact).
+// A product by a constant of at most 11 significant bits needs no test: the exact product
+// fits 64 bits, so the x87 rounds once, as SSE does.
+//
+// Each routine is a template on the presence of fused multiply-add; the caller compiles its
+// loop once with the "fma" target and once without, and picks one at run time, so that no
+// fused instruction can reach a machine without it.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace exact {
+
+inline constexpr double Kappa = 1 + 0x1p-10;
+inline constexpr double SmallestExactError = 0x1p-960;
+
+// True when the machine has fused multiply-add; worked out once.
+bool MachineHasFma();
+
+[[gnu::always_inline]] inline bool IsEven(double r) {
+    return (std::bit_cast<uint64_t>(r) & 1) == 0;
+}
+
+// RN(r + kappa * e) == r: the exact result lies too far from a midpoint for the x87's
+// first rounding to reach it.
+template <bool Fma> [[gnu::always_inline]] inline bool StaysAfterNudge(double r, double e) {
+    if constexpr (Fma)
+        return __builtin_fma(Kappa, e, r) == r;
+    else
+        return r + Kappa * e == r;
+}
+
+// Dekker's split of a into two halves of at most 26 significant bits each. Overflows to NaN
+// for |a| near the top of the range, which every test below then refuses.
+[[gnu::always_inline]] inline void Split(double a, double& high, double& low) {
+    const double scaled = 134217729.0 * a; // 2^27 + 1
+    high = scaled - (scaled - a);
+    low = a - high;
+}
+
+// x * y - r exactly, for r = RN(x * y) and no underflow of the partial products.
+template <bool Fma>
+[[gnu::always_inline]] inline double ProductError(double x, double y, double r) {
+    if constexpr (Fma) {
+        return __builtin_fma(x, y, -r);
+    } else {
+        double xHigh, xLow, yHigh, yLow;
+        Split(x, xHigh, xLow);
+        Split(y, yHigh, yLow);
+        return ((xHigh * yHigh - r) + xHigh * yLow + xLow * yHigh) + xLow * yLow;
+    }
+}
+
+// The accepting tests: true when r is the x87's result of the operation.
+template <bool Fma> [[gnu::always_inline]] inline bool SumIsExact(double x, double y, double r) {
+    if (IsEven(r)) return std::isfinite(r);
+    const double z = r - x; // TwoSum, exact for every finite r
+    const double e = (x - (r - z)) + (y - z);
+    return std::isfinite(r) && StaysAfterNudge<Fma>(r, e);
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline bool ProductIsExact(double x, double y, double r) {
+    if (IsEven(r)) return std::isfinite(r);
+    return std::fabs(r) >= SmallestExactError && std::isfinite(r) &&
+           StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r));
+}
+
+// kappaOverY = RN(kappa / y), which a constant divisor works out once.
+template <bool Fma>
+[[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r,
+                                                   double kappaOverY) {
+    if (IsEven(r)) return std::isfinite(r);
+    if (!(std::fabs(r) >= SmallestExactError && std::fabs(x) >= SmallestExactError &&
+          std::isfinite(r)))
+        return false;
+    double remainder; // x - r * y, exact
+    if constexpr (Fma) {
+        remainder = __builtin_fma(-r, y, x);
+    } else {
+        const double product = r * y;
+        remainder = (x - product) - ProductError<false>(r, y, product);
+    }
+    if constexpr (Fma)
+        return __builtin_fma(remainder, kappaOverY, r) == r;
+    else
+        return r + remainder * kappaOverY == r;
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
+    if (IsEven(r)) return std::isfinite(r);
+    return QuotientIsExact<Fma>(x, y, r, Kappa / y);
+}
+
+// A constant whose significand has at most 11 bits: its products need no test.
+inline bool HasShortSignificand(double c) {
+    if (!std::isfinite(c) || c == 0) return c == 0;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(c), &exponent); // in [0.5, 1)
+    const double scaled = std::ldexp(fraction, 11);
+    return scaled == std::floor(scaled);
+}
+
+} // namespace exact

@@ -1,0 +1,468 @@
+// The evaluation plan: a postfix program turned once into a tree, its constant subtrees
+// worked out by EvaluateProgram itself, and the rest written as steps on an accumulator.
+// The steps run the operations in the program's own order, so the first fault or message
+// is the program's first; plain arithmetic runs on SSE under the exact test of
+// ExactArithmetic.h, everything else through the evaluator's own operations.
+#include "ExactArithmetic.h"
+#include "Formula.h"
+#include "Operations.h"
+#include "RunTime.h"
+
+#include <string_view>
+
+namespace {
+
+using TStep = TEvaluationPlan::TStep;
+using Field = double TFormulaVariables::*;
+
+// Where a binary step finds its operands: the accumulator, a variable, the step's
+// constant, or the spill stack.
+enum Form : uint8_t { AccVar, AccConst, VarAcc, ConstAcc, PopAcc, VarVar, VarConst, ConstVar };
+
+enum Operation : uint8_t {
+    Add,
+    Subtract,
+    Multiply,
+    MultiplyShort, // by a constant of at most 11 significant bits: no test needed
+    Divide,
+    DivideConstant, // by a constant divisor that passes the guard: guard and kappa/y done once
+    PowerSmall,     // a constant whole exponent 2 .. 4, unrolled
+    PowerWhole,     // any other constant whole exponent
+    Generic,        // the evaluator's own operation, with its messages
+    OperationCount
+};
+
+// Step codes: a binary step is Form * OperationCount + Operation; the others follow.
+constexpr uint8_t BinaryCode(Form form, Operation operation) {
+    return static_cast<uint8_t>(int(form) * int(OperationCount) + int(operation));
+}
+constexpr uint8_t LoadVariable = 8 * int(OperationCount);
+constexpr uint8_t LoadConstant = LoadVariable + 1;
+constexpr uint8_t Push = LoadVariable + 2;
+constexpr uint8_t Negate = LoadVariable + 3;
+constexpr uint8_t Absolute = LoadVariable + 4;
+constexpr uint8_t Square = LoadVariable + 5;
+constexpr uint8_t UnaryGeneric = LoadVariable + 6;
+
+// The variables by their letters; a step names one by its place here.
+constexpr std::string_view VariableLetters = "KNRSTXYZ";
+constexpr Field Fields[] = {&TFormulaVariables::VarK, &TFormulaVariables::VarN,
+                            &TFormulaVariables::VarR, &TFormulaVariables::VarS,
+                            &TFormulaVariables::VarT, &TFormulaVariables::VarX,
+                            &TFormulaVariables::VarY, &TFormulaVariables::VarZ};
+
+bool IsVariable(unsigned char kind) {
+    return kind != 0 && VariableLetters.find(static_cast<char>(kind)) != std::string_view::npos;
+}
+
+uint8_t VariableIndex(unsigned char kind) {
+    const std::size_t index = VariableLetters.find(static_cast<char>(kind));
+    return index == std::string_view::npos ? 0 : static_cast<uint8_t>(index);
+}
+
+// --- The tree ---------------------------------------------------------------------------
+
+struct Node {
+    unsigned char Kind;
+    double Value;
+    int Left = -1; // the only operand of a function
+    int Right = -1;
+    int First = 0; // the subtree's first slot in the program
+    int Last = 0;  // its last slot, the node's own
+    bool Constant; // reads no variable
+};
+
+bool IsLeaf(const Node& node) {
+    return node.Left < 0;
+}
+
+bool IsBinary(unsigned char kind) {
+    return kind == '+' || kind == '-' || kind == '*' || kind == '/' || kind == '^';
+}
+
+class Planner {
+  public:
+    Planner(const TPostfixProgram& program, TEvaluationPlan& plan) : Program(program), Plan(plan) {}
+
+    // False for a program that is not one well-formed expression: it runs as it is.
+    bool Build() {
+        int stack[ProgramCapacity];
+        int size = 0;
+        for (int slot = 0; slot < ProgramCapacity && Program[slot].Kind != KindEnd; ++slot) {
+            const unsigned char kind = Program[slot].Kind;
+            Node node{kind, Program[slot].Value, -1, -1, slot, slot, true};
+            if (kind == KindNumber) {
+            } else if (IsVariable(kind)) {
+                node.Constant = false;
+            } else if (IsBinary(kind)) {
+                if (size < 2) return false;
+                node.Right = stack[--size];
+                node.Left = stack[--size];
+            } else if (kind >= CodeNeg && kind <= CodeFa) {
+                if (size < 1) return false;
+                node.Left = stack[--size];
+            } else {
+                return false;
+            }
+            if (node.Left >= 0) {
+                node.First = Nodes[node.Left].First;
+                node.Constant =
+                    Nodes[node.Left].Constant && (node.Right < 0 || Nodes[node.Right].Constant);
+            }
+            Nodes[Count] = node;
+            stack[size++] = Count++;
+        }
+        if (size != 1) return false;
+        Root = stack[0];
+        Fold(Root);
+        return Generate(Root);
+    }
+
+  private:
+    // Works a constant subtree out once, by the evaluator itself; one that faults or gives
+    // a message stays in the plan, so that it does so at its place in the order.
+    void Fold(int index) {
+        Node& node = Nodes[index];
+        if (IsLeaf(node)) return;
+        if (node.Constant) {
+            TPostfixProgram part;
+            part.fill({KindEnd, 0.0});
+            for (int slot = node.First; slot <= node.Last; ++slot)
+                part[static_cast<std::size_t>(slot - node.First)] = Program[slot];
+            std::string errorText;
+            try {
+                const double value = EvaluateProgram(TFormulaVariables{}, part, errorText);
+                if (errorText.empty()) {
+                    node = Node{KindNumber, value, -1, -1, node.First, node.Last, true};
+                    return;
+                }
+            } catch (const EMathError&) {
+            }
+        }
+        Fold(node.Left);
+        if (node.Right >= 0) Fold(node.Right);
+    }
+
+    bool Emit(TStep step) {
+        if (Plan.StepCount == ProgramCapacity) return false;
+        Plan.Steps[static_cast<std::size_t>(Plan.StepCount++)] = step;
+        return true;
+    }
+
+    // The operation a binary node runs as, given its right operand.
+    Operation OperationOf(const Node& node, TStep& step) const {
+        const Node& left = Nodes[node.Left];
+        const Node& right = Nodes[node.Right];
+        auto isConstant = [](const Node& n) { return n.Kind == KindNumber; };
+        switch (node.Kind) {
+        case '+':
+            return Add;
+        case '-':
+            return Subtract;
+        case '*':
+            if (isConstant(right) && !isConstant(left) && exact::HasShortSignificand(right.Value))
+                return MultiplyShort;
+            if (isConstant(left) && !isConstant(right) && exact::HasShortSignificand(left.Value))
+                return MultiplyShort;
+            return Multiply;
+        case '/':
+            if (isConstant(right) && !isConstant(left) && !(std::fabs(right.Value) < 1e-15)) {
+                step.Helper = exact::Kappa / right.Value;
+                return DivideConstant;
+            }
+            return Divide;
+        default: // '^'
+            if (isConstant(right) && !isConstant(left) && right.Value >= -2147483648.0 &&
+                right.Value <= 2147483647.0 &&
+                static_cast<double>(static_cast<int32_t>(right.Value)) == right.Value) {
+                step.Exponent = static_cast<int32_t>(right.Value);
+                return step.Exponent >= 2 && step.Exponent <= 4 ? PowerSmall : PowerWhole;
+            }
+            return Generic;
+        }
+    }
+
+    // Writes the steps that leave the node's value in the accumulator, whose old value the
+    // caller has pushed if it still needs it.
+    bool Generate(int index) {
+        const Node& node = Nodes[index];
+        TStep step{};
+        step.Kind = node.Kind;
+        if (IsLeaf(node)) {
+            if (node.Kind == KindNumber) {
+                step.Code = LoadConstant;
+                step.Value = node.Value;
+            } else {
+                step.Code = LoadVariable;
+                step.Left = VariableIndex(node.Kind);
+            }
+            return Emit(step);
+        }
+        if (node.Right < 0) {
+            if (!Generate(node.Left)) return false;
+            step.Code = node.Kind == CodeNeg   ? Negate
+                        : node.Kind == CodeAbs ? Absolute
+                        : node.Kind == CodeSqr ? Square
+                                               : UnaryGeneric;
+            return Emit(step);
+        }
+        const Node& left = Nodes[node.Left];
+        const Node& right = Nodes[node.Right];
+        const Operation operation = OperationOf(node, step);
+        auto leafForm = [](const Node& leaf, Form ifVariable, Form ifConstant) {
+            return leaf.Kind == KindNumber ? ifConstant : ifVariable;
+        };
+        Form form;
+        if (IsLeaf(left) && IsLeaf(right) &&
+            !(left.Kind == KindNumber && right.Kind == KindNumber)) {
+            if (left.Kind == KindNumber) {
+                form = ConstVar;
+                step.Value = left.Value;
+                step.Right = VariableIndex(right.Kind);
+            } else {
+                form = leafForm(right, VarVar, VarConst);
+                step.Left = VariableIndex(left.Kind);
+                step.Right = VariableIndex(right.Kind);
+                step.Value = right.Value;
+            }
+        } else if (IsLeaf(right)) {
+            if (!Generate(node.Left)) return false;
+            form = leafForm(right, AccVar, AccConst);
+            step.Right = VariableIndex(right.Kind);
+            step.Value = right.Value;
+        } else if (IsLeaf(left)) {
+            if (!Generate(node.Right)) return false;
+            form = leafForm(left, VarAcc, ConstAcc);
+            step.Left = VariableIndex(left.Kind);
+            step.Value = left.Value;
+        } else {
+            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0.0, 0.0}) ||
+                !Generate(node.Right))
+                return false;
+            form = PopAcc;
+        }
+        // The constant-only operations were chosen for a constant right operand, or for
+        // multiplication a constant on either side; any other shape runs the general one.
+        Operation chosen = operation;
+        if (operation == MultiplyShort && form != AccConst && form != VarConst &&
+            form != ConstAcc && form != ConstVar)
+            chosen = Multiply;
+        if ((operation == DivideConstant || operation == PowerSmall || operation == PowerWhole) &&
+            form != AccConst && form != VarConst)
+            chosen = operation == DivideConstant ? Divide : Generic;
+        step.Code = BinaryCode(form, chosen);
+        return Emit(step);
+    }
+
+    const TPostfixProgram& Program;
+    TEvaluationPlan& Plan;
+    Node Nodes[ProgramCapacity];
+    int Count = 0;
+    int Root = -1;
+};
+
+// --- Running the steps ------------------------------------------------------------------
+
+// The x87 path of one operation: its exact value and its faults.
+[[gnu::noinline]] double SlowBinary(unsigned char kind, double x, double y) {
+    operations::ApplyBinary(kind, x, y);
+    return x;
+}
+
+[[gnu::noinline]] double SlowSquare(double x) {
+    operations::ApplyUnary(CodeSqr, x);
+    return x;
+}
+
+template <bool Fma> [[gnu::always_inline]] inline double SumOf(double x, double y) {
+    const double r = x + y;
+    if (exact::SumIsExact<Fma>(x, y, r)) [[likely]]
+        return r;
+    return SlowBinary('+', x, y);
+}
+
+template <bool Fma> [[gnu::always_inline]] inline double DifferenceOf(double x, double y) {
+    const double r = x - y;
+    if (exact::SumIsExact<Fma>(x, -y, r)) [[likely]]
+        return r;
+    return SlowBinary('-', x, y);
+}
+
+template <bool Fma> [[gnu::always_inline]] inline double ProductOf(double x, double y) {
+    const double r = x * y;
+    if (exact::ProductIsExact<Fma>(x, y, r)) [[likely]]
+        return r;
+    return SlowBinary('*', x, y);
+}
+
+[[gnu::always_inline]] inline double ShortProductOf(double x, double y) {
+    const double r = x * y;
+    if (std::isfinite(r)) [[likely]]
+        return r;
+    return SlowBinary('*', x, y);
+}
+
+template <bool Fma> [[gnu::always_inline]] inline double QuotientOf(double x, double y) {
+    const double r = x / y;
+    if (exact::QuotientIsExact<Fma>(x, y, r)) [[likely]]
+        return r;
+    return SlowBinary('/', x, y);
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline double QuotientOf(double x, double y, double kappaOverY) {
+    const double r = x / y;
+    if (exact::QuotientIsExact<Fma>(x, y, r, kappaOverY)) [[likely]]
+        return r;
+    return SlowBinary('/', x, y);
+}
+
+// x^n for n = 2 .. 4 as IntPower's loop runs it (1.0 * x is x); any doubt hands the whole
+// power to IntPower.
+template <bool Fma> [[gnu::always_inline]] inline double SmallPowerOf(double x, int32_t n) {
+    double power = x;
+    for (int32_t done = 1; done < n; ++done) {
+        const double r = power * x;
+        if (!exact::ProductIsExact<Fma>(power, x, r)) [[unlikely]]
+            return operations::IntPowerWith(Fma, x, n);
+        power = r;
+    }
+    return power;
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline double Run(const TFormulaVariables& variables,
+                                         const TEvaluationPlan& plan, std::string& errorText) {
+    double stack[ProgramCapacity];
+    int size = 0;
+    double acc = 0.0;
+    std::string_view message;
+    auto variable = [&](uint8_t index) { return variables.*Fields[index]; };
+    for (int index = 0; index < plan.StepCount; ++index) {
+        const TStep& step = plan.Steps[static_cast<std::size_t>(index)];
+        switch (step.Code) {
+#define PLAN_OPERATIONS(FORM, X, Y)                                                                \
+    case BinaryCode(FORM, Add): {                                                                  \
+        const double x = X;                                                                        \
+        acc = SumOf<Fma>(x, Y);                                                                    \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, Subtract): {                                                             \
+        const double x = X;                                                                        \
+        acc = DifferenceOf<Fma>(x, Y);                                                             \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, Multiply): {                                                             \
+        const double x = X;                                                                        \
+        acc = ProductOf<Fma>(x, Y);                                                                \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, MultiplyShort): {                                                        \
+        const double x = X;                                                                        \
+        acc = ShortProductOf(x, Y);                                                                \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, Divide): {                                                               \
+        const double x = X;                                                                        \
+        const double y = Y;                                                                        \
+        if (std::fabs(y) < 1e-15) [[unlikely]] {                                                   \
+            message = MessageDivisionByZero;                                                       \
+            goto failed;                                                                           \
+        }                                                                                          \
+        acc = QuotientOf<Fma>(x, y);                                                               \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, DivideConstant): {                                                       \
+        const double x = X;                                                                        \
+        acc = QuotientOf<Fma>(x, Y, step.Helper);                                                  \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, PowerSmall): {                                                           \
+        acc = SmallPowerOf<Fma>(X, step.Exponent);                                                 \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, PowerWhole): {                                                           \
+        acc = operations::IntPowerWith(Fma, X, step.Exponent);                                     \
+        break;                                                                                     \
+    }                                                                                              \
+    case BinaryCode(FORM, Generic): {                                                              \
+        double x = X;                                                                              \
+        message = operations::ApplyBinary(step.Kind, x, Y);                                        \
+        if (!message.empty()) [[unlikely]]                                                         \
+            goto failed;                                                                           \
+        acc = x;                                                                                   \
+        break;                                                                                     \
+    }
+            PLAN_OPERATIONS(AccVar, acc, variable(step.Right))
+            PLAN_OPERATIONS(AccConst, acc, step.Value)
+            PLAN_OPERATIONS(VarAcc, variable(step.Left), acc)
+            PLAN_OPERATIONS(ConstAcc, step.Value, acc)
+            PLAN_OPERATIONS(PopAcc, stack[--size], acc)
+            PLAN_OPERATIONS(VarVar, variable(step.Left), variable(step.Right))
+            PLAN_OPERATIONS(VarConst, variable(step.Left), step.Value)
+            PLAN_OPERATIONS(ConstVar, step.Value, variable(step.Right))
+#undef PLAN_OPERATIONS
+        case LoadVariable:
+            acc = variable(step.Left);
+            break;
+        case LoadConstant:
+            acc = step.Value;
+            break;
+        case Push:
+            stack[size++] = acc;
+            break;
+        case Negate:
+            acc = -acc;
+            break;
+        case Absolute:
+            acc = std::fabs(acc);
+            break;
+        case Square: {
+            const double r = acc * acc;
+            acc = exact::ProductIsExact<Fma>(acc, acc, r) ? r : SlowSquare(acc);
+            break;
+        }
+        default: // UnaryGeneric
+            message = operations::ApplyUnary(step.Kind, acc);
+            if (!message.empty()) [[unlikely]]
+                goto failed;
+            break;
+        }
+    }
+    return acc;
+failed:
+    errorText.assign(message);
+    return 0.0;
+}
+
+[[gnu::target("fma")]] double RunWithFma(const TFormulaVariables& variables,
+                                         const TEvaluationPlan& plan, std::string& errorText) {
+    return Run<true>(variables, plan, errorText);
+}
+
+double RunWithoutFma(const TFormulaVariables& variables, const TEvaluationPlan& plan,
+                     std::string& errorText) {
+    return Run<false>(variables, plan, errorText);
+}
+
+} // namespace
+
+TEvaluationPlan PlanProgram(const TPostfixProgram& program, bool allowFma) {
+    TEvaluationPlan plan;
+    plan.Program = program;
+    plan.UseFma = allowFma && exact::MachineHasFma();
+    Planner planner(program, plan);
+    plan.Planned = planner.Build();
+    if (!plan.Planned) plan.StepCount = 0;
+    return plan;
+}
+
+double EvaluatePlan(const TFormulaVariables& variables, const TEvaluationPlan& plan,
+                    std::string& errorText) {
+    if (!plan.Planned) return EvaluateProgram(variables, plan.Program, errorText);
+    // A formula that failed to compile has no program to run; its text goes on unchanged.
+    if (IsSentinelText(errorText)) return 0.0;
+    errorText.clear();
+    return plan.UseFma ? RunWithFma(variables, plan, errorText)
+                       : RunWithoutFma(variables, plan, errorText);
+}

@@ -1,0 +1,303 @@
+// The evaluation plan against EvaluateProgram: the same value bits, message, fault and
+// error text for every formula and every t, on both arithmetic paths (with fused
+// multiply-add where the machine has it, and without).
+#include "FormulaTestSupport.h"
+#include "RandomFormulas.h"
+
+#include "RunTime.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace formula_test;
+
+namespace {
+
+// What one evaluation gives, as one comparable text: the value's bits and the error text,
+// or the fault.
+template <class Evaluate> std::string OutcomeOf(Evaluate evaluate, std::string errorText) {
+    try {
+        double value = evaluate(errorText);
+        return std::to_string(Bits(value)) + " [" + errorText + "]";
+    } catch (const EMathError& fault) {
+        return std::string("fault: ") + fault.what() + " [" + errorText + "]";
+    }
+}
+
+// Compares the plan with the program for one formula at the given values of t.
+::testing::AssertionResult PlanAgrees(const std::string& formula, bool allowFma,
+                                      const std::vector<double>& tValues,
+                                      const std::string& entryText = "") {
+    TPostfixProgram program{};
+    std::string compileError;
+    try {
+        CompileFormula(formula, compileError, program);
+    } catch (const EMathError&) {
+        return ::testing::AssertionSuccess(); // a number too large for a double
+    }
+    const TEvaluationPlan plan = PlanProgram(program, allowFma);
+    for (double t : tValues) {
+        TFormulaVariables variables;
+        variables.VarT = t;
+        const std::string entry = compileError.empty() ? entryText : compileError;
+        std::string expected = OutcomeOf(
+            [&](std::string& text) { return EvaluateProgram(variables, program, text); }, entry);
+        std::string got = OutcomeOf(
+            [&](std::string& text) { return EvaluatePlan(variables, plan, text); }, entry);
+        if (got != expected)
+            return ::testing::AssertionFailure() << "formula \"" << formula << "\" ("
+                                                 << Hex(formula) << "), t = " << std::hexfloat << t
+                                                 << ": plan " << got << ", program " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<double> SpecialT = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -1.0,
+                                      0.25,
+                                      3.0,
+                                      -2.5,
+                                      0.7,
+                                      1.5707963267948966,
+                                      1e-15,
+                                      std::nextafter(1e-15, 0.0),
+                                      1.0000001,
+                                      1 + 0x1p-52,
+                                      1e200,
+                                      DBL_MAX,
+                                      DBL_MIN,
+                                      5e-324,
+                                      1e22,
+                                      std::numeric_limits<double>::infinity()};
+
+// Both paths; the one with fused multiply-add only where the machine has it.
+class PlanPath : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam() && !PlanProgram(TPostfixProgram{}, true).UseFma)
+            GTEST_SKIP() << "no fused multiply-add on this machine";
+    }
+};
+
+// The formulas of the evaluator's own tests, and shapes that reach each kind of step.
+const std::vector<std::string> KnownFormulas = {"3*sin(6*t)",
+                                                "-t^2",
+                                                "2^3^2",
+                                                "1+2*3",
+                                                "x",
+                                                "y",
+                                                "z",
+                                                "r",
+                                                "s",
+                                                "k",
+                                                "n",
+                                                "t",
+                                                "2*t+x",
+                                                "2^(-1)",
+                                                "(-2)^3",
+                                                "0^0",
+                                                "2^0.5",
+                                                "t^2.0",
+                                                "-2^2",
+                                                "1/0.000000000000001",
+                                                "ln(0.000000000000001)",
+                                                "tan(pi/4)",
+                                                "tan(t)",
+                                                "sqrt(0)",
+                                                "sqrt(-0)",
+                                                "sqrt(t)",
+                                                "-t",
+                                                "arcsin(1)",
+                                                "arcsin(-1)",
+                                                "arcsin(0.5)",
+                                                "arcsin(0)",
+                                                "arccos(-1)",
+                                                "arccos(1)",
+                                                "arccos(0)",
+                                                "arccos(0.5)",
+                                                "arccos(t)",
+                                                "arctan(1)",
+                                                "sin(t)",
+                                                "cos(0)",
+                                                "exp(1)",
+                                                "sqr(t)",
+                                                "abs(t)",
+                                                "pi",
+                                                "fa(0)",
+                                                "fa(1)",
+                                                "fa(5)",
+                                                "fa(12)",
+                                                "fa(13)",
+                                                "fa(-0)",
+                                                "3-2-1",
+                                                "8/4/2",
+                                                "t*2,5",
+                                                "t*t",
+                                                "t/2",
+                                                "(-8)^(1/3)",
+                                                "0^0.5",
+                                                "t^0.5",
+                                                "1/0",
+                                                "1/0.0000000000000009",
+                                                "1/t",
+                                                "ln(0)",
+                                                "ln(-1)",
+                                                "ln(t)",
+                                                "tan(pi/2)",
+                                                "tan(-pi/2)",
+                                                "sqrt(-1)",
+                                                "arcsin(1.5)",
+                                                "arcsin(t)",
+                                                "arccos(2)",
+                                                "arccos(-2)",
+                                                "fa(2.5)",
+                                                "fa(-1)",
+                                                "fa(-3000000000)",
+                                                "2T",
+                                                "PI(2)",
+                                                "3*",
+                                                "2+",
+                                                "*3",
+                                                "sin()",
+                                                "-",
+                                                "+",
+                                                "()",
+                                                "ln(0)+1/0",
+                                                "sqrt(-1)*",
+                                                "0^(-1)",
+                                                "2^2147483648",
+                                                "2^(-2147483649)",
+                                                "2^2147483647.5",
+                                                "fa(3000000000)",
+                                                "fa(171)",
+                                                "exp(1000)",
+                                                "exp(20000)",
+                                                "10^400.5",
+                                                "sqr(t)",
+                                                "t+t",
+                                                "t/0.001",
+                                                "2^1024",
+                                                "1.5^2147483647",
+                                                "2^(-2147483648)",
+                                                "0.5^(-2147483647)",
+                                                "t-t",
+                                                "0*t",
+                                                "1/(-t)",
+                                                "t^2+2*t+1",
+                                                "fa(10)/t",
+                                                "(t+1)/(t-1)*(t^2+1)/(t*t-2)",
+                                                "sqrt(abs(cos(t)))*exp(-t/10)",
+                                                "2^(t/3)",
+                                                "t*(t+1)-t/(t+2)+t*(t+3)-t/(t+4)",
+                                                "t^3-t^4+t^5+t^(-2)+t^2147483647",
+                                                "1/(1/t)",
+                                                "t/(1/0.000000000000001)",
+                                                "t/t/t",
+                                                "t*0.1+0.1*t+t*3+3*t",
+                                                "x*t+t*x+t/x",
+                                                "t-(t-(t-(t-1)))",
+                                                "1.0000001^99999+t",
+                                                "(1+t/1e9)^99999",
+                                                "t^t",
+                                                "(t*2)^(t*3)",
+                                                "-(-(t))",
+                                                "abs(-t)*sqr(t+1)",
+                                                "1/0+t",
+                                                "t+1/0",
+                                                "sqrt(-1)+ln(t)",
+                                                "ln(t)+sqrt(-1)",
+                                                "t*1e300*1e300",
+                                                "t/1e-300/1e-300",
+                                                "1e308+t*1e308",
+                                                "t^1+t^0+t^(-1)",
+                                                "sin(1/0)*t",
+                                                "fa(t)^2/(t+1)"};
+
+TEST_P(PlanPath, AgreesOnEveryKnownFormula) {
+    for (const std::string& formula : KnownFormulas)
+        ASSERT_TRUE(PlanAgrees(formula, GetParam(), SpecialT));
+}
+
+TEST_P(PlanPath, AgreesOnRandomAndMutatedFormulas) {
+    FormulaSource source(GetParam() ? 11 : 12);
+    std::mt19937_64 random(GetParam() ? 21 : 22);
+    std::uniform_real_distribution<double> wide(-50, 50);
+    std::uniform_int_distribution<int> exponent(-1074, 1023);
+    for (int i = 0; i < 6000; ++i) {
+        std::string formula = i % 2 ? source.Mutated() : source.RandomFormula(1 + source.Pick(16));
+        std::vector<double> tValues = {wide(random), std::ldexp(wide(random), exponent(random)),
+                                       SpecialT[source.Pick(SpecialT.size())]};
+        ASSERT_TRUE(PlanAgrees(formula, GetParam(), tValues));
+    }
+}
+
+// Sums, products and quotients whose results land near midpoints of doubles, where the
+// x87's two roundings and SSE's one differ, and at the ends of the range.
+TEST_P(PlanPath, AgreesWhereTheTwoRoundingsDiffer) {
+    std::mt19937_64 random(GetParam() ? 31 : 32);
+    std::uniform_real_distribution<double> unit(1.0, 2.0);
+    std::uniform_int_distribution<int> step(-8, 8);
+    for (const char* formula :
+         {"t+0.5", "t*3.0000001", "t/3", "t*t", "t/0.1", "1/t", "t*t*t", "t^3", "t^4", "sqr(t)",
+          "t+t*0.1", "t*(t+1.25)", "(t+1)/(t+3)", "t*t-t/7", "t^2-t^3"}) {
+        std::vector<double> tValues;
+        for (int i = 0; i < 2000; ++i) {
+            double base =
+                std::ldexp(unit(random), std::uniform_int_distribution<int>(-3, 3)(random));
+            if (i % 4 == 1) base = std::ldexp(unit(random), -1000 - static_cast<int>(i % 70));
+            if (i % 4 == 2) base = std::ldexp(unit(random), 300 + static_cast<int>(i % 30));
+            for (int k = step(random); k != 0; k += k > 0 ? -1 : 1)
+                base = std::nextafter(base, k > 0 ? INFINITY : 0.0);
+            tValues.push_back(base);
+        }
+        ASSERT_TRUE(PlanAgrees(formula, GetParam(), tValues));
+    }
+}
+
+TEST_P(PlanPath, KeepsTheSentinelsAndEmptiesOtherTexts) {
+    for (std::string entry : {std::string(TextBadExpression), std::string(TextBadNumber),
+                              std::string(MessageBadExpression), std::string("Chybny")})
+        ASSERT_TRUE(PlanAgrees("t+1", GetParam(), {2.0}, entry));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arithmetic, PlanPath, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return info.param ? std::string("WithFma") : std::string("WithoutFma");
+                         });
+
+// Hand-made programs that no formula makes run as they are.
+TEST(Plan, RunsAMalformedProgramAsItIs) {
+    TPostfixProgram program;
+    program.fill(Number(1));
+    const TEvaluationPlan plan = PlanProgram(program);
+    EXPECT_FALSE(plan.Planned);
+    std::string errorText;
+    EvaluatePlan(TFormulaVariables{}, plan, errorText);
+    EXPECT_EQ(errorText, MessageBadExpression);
+}
+
+// Constant parts are worked out once: a constant power costs nothing per sample, and a
+// constant part that faults still faults, at its place.
+TEST(Plan, FoldsConstantPartsButNotFaultingOnes) {
+    TPostfixProgram program{};
+    std::string errorText;
+    CompileFormula("1.0000001^99999*(2+3)+t", errorText, program);
+    TEvaluationPlan plan = PlanProgram(program);
+    EXPECT_EQ(plan.StepCount, 1);
+    CompileFormula("ln(t)+1/0", errorText, program);
+    plan = PlanProgram(program);
+    TFormulaVariables variables;
+    variables.VarT = 0;
+    EvaluatePlan(variables, plan, errorText);
+    EXPECT_EQ(errorText, MessageBadLogarithm);
+    variables.VarT = 1;
+    EvaluatePlan(variables, plan, errorText);
+    EXPECT_EQ(errorText, MessageDivisionByZero);
+}
+
+} // namespace
