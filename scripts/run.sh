@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds polarcurve and starts it on the current desktop.
+# A second start with nothing changed goes straight to the program: the package check is one
+# query, the build folder is configured only when it is new, and the build is skipped when
+# no source is newer than the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +13,32 @@ fi
 
 scripts/install-deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target polarcurve
-exec "$build/panel/polarcurve"
+program=$build/panel/polarcurve
+log=$build/run.log
+
+# The build's own output is of interest only when it fails.
+quietly() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "run.sh: failed: $*" >&2
+        exit 1
+    fi
+}
+
+# make's own up-to-date check walks every target's dependencies and takes seconds; this one
+# looks at file times only. Anything newer than the program (a source, a CMake file, the
+# cache) sends the build through make, which decides what really needs doing.
+up_to_date() {
+    [ -x "$program" ] || return 1
+    [ "$build/CMakeCache.txt" -nt "$program" ] && return 1
+    [ -z "$(find . \( -path ./.git -o -path "./$build" -o -path './build*' \) -prune -o \
+        -newer "$program" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.txt' \
+        -o -name '*.cmake' -o -name '*.in' \) -print -quit)" ]
+}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    mkdir -p "$build"
+    quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+up_to_date || quietly cmake --build "$build" -j"$(nproc)" --target polarcurve
+exec "$program"
