@@ -1,0 +1,351 @@
+#include "ImageFile.h"
+
+#include "Graphics.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+// --- Checks shared by both formats ------------------------------------------------------
+
+void CheckPixels(const TIndexedImage& image) {
+    if (image.Width <= 0 || image.Height <= 0)
+        throw std::invalid_argument("A picture file needs at least one pixel.");
+    if (image.Pixels.size() != static_cast<size_t>(image.Width) * image.Height)
+        throw std::invalid_argument("The picture's pixels do not match its size.");
+}
+
+// --- Text chunks ------------------------------------------------------------------------
+
+void CheckKeyword(const std::string& keyword) {
+    bool valid = !keyword.empty() && keyword.size() <= 79 && keyword.front() != ' ' &&
+                 keyword.back() != ' ' && keyword.find("  ") == std::string::npos &&
+                 std::all_of(keyword.begin(), keyword.end(),
+                             [](char character) { return character >= 32 && character <= 126; });
+    if (!valid) throw std::invalid_argument("A PNG text keyword cannot be \"" + keyword + "\".");
+}
+
+// The value in Latin-1 when it is UTF-8 made of Latin-1 characters only; false otherwise.
+bool ToLatin1(const std::string& utf8, std::string& latin1) {
+    latin1.clear();
+    for (size_t k = 0; k < utf8.size(); ++k) {
+        unsigned char byte = utf8[k];
+        if (byte < 0x80) {
+            latin1 += static_cast<char>(byte);
+        } else if ((byte == 0xC2 || byte == 0xC3) && k + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[k + 1]) & 0xC0) == 0x80) {
+            latin1 += static_cast<char>(((byte & 0x03) << 6) | (utf8[k + 1] & 0x3F));
+            ++k;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FromLatin1(const char* latin1, size_t length) {
+    std::string utf8;
+    for (size_t k = 0; k < length; ++k) {
+        unsigned char byte = latin1[k];
+        if (byte < 0x80) {
+            utf8 += static_cast<char>(byte);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// --- libpng -----------------------------------------------------------------------------
+//
+// libpng reports errors by a long jump back to the function that set it up. The functions
+// that do so below hold no object with a destructor of its own, so that the jump skips
+// nothing; what they fill belongs to their callers.
+
+struct PngContext {
+    char error[200] = "";
+    const uint8_t* input = nullptr;
+    size_t inputSize = 0;
+    size_t inputRead = 0;
+    std::vector<uint8_t>* output = nullptr;
+};
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->error, sizeof context->error, "%s", message ? message : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    context->output->insert(context->output->end(), data, data + length);
+}
+
+void PngFlush(png_structp) {}
+
+void PngRead(png_structp png, png_bytep data, png_size_t length) {
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (length > context->inputSize - context->inputRead) png_error(png, "the file is truncated");
+    std::memcpy(data, context->input + context->inputRead, length);
+    context->inputRead += length;
+}
+
+bool WritePng(const TIndexedImage& image, png_text* texts, int textCount,
+              std::vector<uint8_t>& output, PngContext& context) {
+    context.output = &output;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, PngError, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &context, PngWrite, PngFlush);
+    png_set_IHDR(png, info, image.Width, image.Height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int k = 0; k < 256; ++k)
+        palette[k] = {image.Palette[k].rgbRed, image.Palette[k].rgbGreen, image.Palette[k].rgbBlue};
+    png_set_PLTE(png, info, palette, 256);
+    if (textCount > 0) png_set_text(png, info, texts, textCount);
+    png_write_info(png, info);
+    for (int row = 0; row < image.Height; ++row)
+        png_write_row(png, image.Pixels.data() + static_cast<size_t>(row) * image.Width);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// No picture of ours is larger; a damaged header must not claim gigabytes.
+constexpr int LargestSide = 1 << 14;
+
+bool ReadPng(TIndexedImage& image, PngContext& context) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, PngError, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &context, PngRead);
+    png_set_user_limits(png, LargestSide, LargestSide);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8)
+        png_error(png, "not an 8-bit indexed PNG");
+    image.Width = static_cast<int>(png_get_image_width(png, info));
+    image.Height = static_cast<int>(png_get_image_height(png, info));
+    // Deflate shrinks data at most 1032-fold: a header claiming more rows than the file can
+    // hold is damaged, and is refused before its rows are allocated.
+    if ((uint64_t{static_cast<uint32_t>(image.Width)} + 1) * static_cast<uint32_t>(image.Height) >
+        uint64_t{1100} * context.inputSize)
+        png_error(png, "the picture's size does not fit its data");
+    png_colorp palette = nullptr;
+    int paletteSize = 0;
+    png_get_PLTE(png, info, &palette, &paletteSize);
+    image.Palette.fill({});
+    for (int k = 0; k < paletteSize && k < 256; ++k)
+        image.Palette[k] = {palette[k].blue, palette[k].green, palette[k].red, 0};
+    int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image.Pixels.assign(static_cast<size_t>(image.Width) * image.Height, 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int row = 0; row < image.Height; ++row)
+            png_read_row(png, image.Pixels.data() + static_cast<size_t>(row) * image.Width,
+                         nullptr);
+    png_read_end(png, info);
+    png_textp texts = nullptr;
+    int textCount = png_get_text(png, info, &texts, nullptr);
+    image.Texts.clear();
+    for (int k = 0; k < textCount; ++k) {
+        bool international = texts[k].compression == PNG_ITXT_COMPRESSION_NONE ||
+                             texts[k].compression == PNG_ITXT_COMPRESSION_zTXt;
+        const char* value = texts[k].text ? texts[k].text : "";
+        size_t length = international ? texts[k].itxt_length : texts[k].text_length;
+        image.Texts.emplace_back(FromLatin1(texts[k].key, std::strlen(texts[k].key)),
+                                 international ? std::string(value, length)
+                                               : FromLatin1(value, length));
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// --- BMP --------------------------------------------------------------------------------
+
+constexpr size_t FileHeaderSize = 14;
+constexpr size_t InfoHeaderSize = 40;
+constexpr size_t ColorTableSize = 256 * 4;
+
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes[at] = value & 0xFF;
+    bytes[at + 1] = (value >> 8) & 0xFF;
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    Put16(bytes, at, value & 0xFFFF);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+uint32_t Get16(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+    return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
+}
+
+} // namespace
+
+TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale) {
+    if (scale < 1 || scale > 8) throw std::invalid_argument("The scale must be 1 to 8.");
+    TIndexedImage image;
+    image.Width = bitmap.Width() * scale;
+    image.Height = bitmap.Height() * scale;
+    image.Palette = bitmap.ColorTable();
+    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
+    for (int row = 0; row < bitmap.Height(); ++row) {
+        const uint8_t* source = bitmap.ScanLine(row);
+        uint8_t* first = image.Pixels.data() + static_cast<size_t>(row) * scale * image.Width;
+        for (int column = 0; column < bitmap.Width(); ++column)
+            std::fill_n(first + static_cast<size_t>(column) * scale, scale, source[column]);
+        for (int copy = 1; copy < scale; ++copy)
+            std::copy_n(first, image.Width, first + static_cast<size_t>(copy) * image.Width);
+    }
+    return image;
+}
+
+std::vector<uint8_t> EncodePng(const TIndexedImage& image) {
+    CheckPixels(image);
+    // The chunks' strings live here, outside the function libpng may jump out of.
+    std::vector<std::string> keys, values;
+    std::vector<bool> international;
+    for (const auto& [key, value] : image.Texts) {
+        CheckKeyword(key);
+        if (value.find('\0') != std::string::npos)
+            throw std::invalid_argument("A PNG text value cannot hold a NUL byte.");
+        std::string latin1;
+        bool isLatin1 = ToLatin1(value, latin1);
+        keys.push_back(key);
+        values.push_back(isLatin1 ? latin1 : value);
+        international.push_back(!isLatin1);
+    }
+    std::vector<png_text> texts(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        texts[k].compression =
+            international[k] ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+        texts[k].key = keys[k].data();
+        texts[k].text = values[k].data();
+        texts[k].text_length = international[k] ? 0 : values[k].size();
+        texts[k].itxt_length = international[k] ? values[k].size() : 0;
+        texts[k].lang = nullptr;
+        texts[k].lang_key = nullptr;
+    }
+    std::vector<uint8_t> output;
+    output.reserve(image.Pixels.size() / 4 + 2048);
+    PngContext context;
+    if (!WritePng(image, texts.data(), static_cast<int>(texts.size()), output, context))
+        throw std::runtime_error(std::string("Cannot encode the PNG: ") + context.error);
+    return output;
+}
+
+bool DecodePng(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    PngContext context;
+    context.input = bytes.data();
+    context.inputSize = bytes.size();
+    if (!ReadPng(image, context)) {
+        error = context.error[0] ? context.error : "cannot read the PNG";
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> EncodeBmp(const TIndexedImage& image) {
+    CheckPixels(image);
+    size_t stride = (static_cast<size_t>(image.Width) + 3) / 4 * 4;
+    size_t offset = FileHeaderSize + InfoHeaderSize + ColorTableSize;
+    if (stride * image.Height > std::numeric_limits<uint32_t>::max() - offset)
+        throw std::invalid_argument("The picture is too large for a BMP file.");
+    size_t pixelBytes = stride * image.Height;
+    std::vector<uint8_t> bytes(offset + pixelBytes, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    Put32(bytes, 10, static_cast<uint32_t>(offset));
+    Put32(bytes, 14, InfoHeaderSize);
+    Put32(bytes, 18, static_cast<uint32_t>(image.Width));
+    Put32(bytes, 22, static_cast<uint32_t>(image.Height)); // positive: bottom-up rows
+    Put16(bytes, 26, 1);                                   // planes
+    Put16(bytes, 28, 8);                                   // bits a pixel
+    Put32(bytes, 30, 0);                                   // no compression
+    Put32(bytes, 34, static_cast<uint32_t>(pixelBytes));
+    Put32(bytes, 38, 3780); // 96 pixels an inch: the screen's pixels, as designed
+    Put32(bytes, 42, 3780);
+    Put32(bytes, 46, 256); // colours used
+    for (int k = 0; k < 256; ++k) {
+        uint8_t* entry = &bytes[FileHeaderSize + InfoHeaderSize + 4 * k];
+        entry[0] = image.Palette[k].rgbBlue;
+        entry[1] = image.Palette[k].rgbGreen;
+        entry[2] = image.Palette[k].rgbRed;
+    }
+    for (int row = 0; row < image.Height; ++row)
+        std::copy_n(image.Pixels.data() + static_cast<size_t>(row) * image.Width, image.Width,
+                    &bytes[offset + stride * (image.Height - 1 - row)]);
+    return bytes;
+}
+
+bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {
+    auto fail = [&error](const char* reason) {
+        error = reason;
+        return false;
+    };
+    if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+        return fail("not a BMP file");
+    uint32_t headerSize = Get32(bytes, 14);
+    if (headerSize < InfoHeaderSize || headerSize > bytes.size() - FileHeaderSize)
+        return fail("unsupported BMP header");
+    int32_t width = static_cast<int32_t>(Get32(bytes, 18));
+    int32_t height = static_cast<int32_t>(Get32(bytes, 22));
+    if (Get16(bytes, 26) != 1 || Get16(bytes, 28) != 8 || Get32(bytes, 30) != 0)
+        return fail("not an uncompressed 8-bit BMP");
+    bool topDown = height < 0;
+    int64_t rows = topDown ? -int64_t{height} : height;
+    if (width <= 0 || width > LargestSide || rows == 0 || rows > LargestSide)
+        return fail("unsupported BMP size");
+    uint32_t colors = Get32(bytes, 46);
+    if (colors == 0) colors = 256;
+    if (colors > 256) return fail("damaged BMP colour table");
+    size_t tableAt = FileHeaderSize + headerSize;
+    if (tableAt + 4 * size_t{colors} > bytes.size()) return fail("the file is truncated");
+    size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    size_t offset = Get32(bytes, 10);
+    if (offset > bytes.size() || stride * rows > bytes.size() - offset)
+        return fail("the file is truncated");
+    image.Width = width;
+    image.Height = static_cast<int>(rows);
+    image.Palette.fill({});
+    for (uint32_t k = 0; k < colors; ++k)
+        image.Palette[k] = {bytes[tableAt + 4 * k], bytes[tableAt + 4 * k + 1],
+                            bytes[tableAt + 4 * k + 2], 0};
+    image.Pixels.resize(static_cast<size_t>(width) * rows);
+    for (int64_t row = 0; row < rows; ++row) {
+        size_t fileRow = static_cast<size_t>(topDown ? row : rows - 1 - row);
+        std::copy_n(&bytes[offset + stride * fileRow], width,
+                    image.Pixels.data() + static_cast<size_t>(row) * width);
+    }
+    image.Texts.clear();
+    return true;
+}

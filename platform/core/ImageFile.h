@@ -1,0 +1,49 @@
+// Pictures as files: an 8-bit indexed picture written as PNG (libpng) or as a palette BMP, and
+// read back. Indices and colour table travel unchanged, so a file holds the bitmap itself, not
+// a rendering of it. Leaves out every other pixel format, transparency and compression of BMP.
+#pragma once
+
+#include "Windows.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TBitmap;
+
+// An 8-bit indexed picture as it travels to and from a file.
+struct TIndexedImage {
+    int Width = 0;
+    int Height = 0;
+    // Width * Height indices, row-major, top row first, no padding.
+    std::vector<uint8_t> Pixels;
+    std::array<RGBQUAD, 256> Palette{};
+    // Keyword and value, in file order. Values are UTF-8; keywords plain printable ASCII.
+    std::vector<std::pair<std::string, std::string>> Texts;
+};
+
+// The bitmap's indices and colour table, each pixel enlarged to scale x scale (1 to 8).
+// Throws std::invalid_argument for another scale.
+TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale = 1);
+
+// An 8-bit indexed PNG with all 256 palette entries and one text chunk per text, in order:
+// tEXt where the value is Latin-1, iTXt otherwise. Always the same bytes for the same image:
+// no time stamp. Throws std::invalid_argument for an image without pixels, pixels that do not
+// match its size, a keyword PNG cannot hold (1 to 79 printable ASCII characters without
+// leading, trailing or double spaces) or a value with a NUL byte.
+std::vector<uint8_t> EncodePng(const TIndexedImage& image);
+
+// An 8-bit palette BMP: BITMAPINFOHEADER, a 256-entry colour table, bottom-up rows padded to 4
+// bytes. Texts are not kept. Throws std::invalid_argument for an image without pixels, pixels
+// that do not match its size, or one too large for the format.
+std::vector<uint8_t> EncodeBmp(const TIndexedImage& image);
+
+// Reads an 8-bit indexed PNG with its text chunks (tEXt and zTXt from Latin-1, iTXt as it is).
+// Anything else, or a damaged or truncated file, returns false with a one-line reason in
+// `error`; `image` is then unspecified.
+bool DecodePng(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error);
+
+// Reads an uncompressed 8-bit palette BMP, bottom-up or top-down; false with a reason otherwise.
+bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error);

@@ -1,0 +1,240 @@
+// Pictures as files: PNG and BMP written and read back with their indices, colour table and
+// texts, the BMP layout byte by byte, and damaged files refused without a fault.
+#include "Graphics.h"
+#include "ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A picture of odd width, so that BMP rows need padding, with every colour-table entry
+// distinct and texts in ASCII, Latin-1, Czech and an empty one.
+class Picture : public testing::Test {
+  protected:
+    void SetUp() override {
+        image.Width = 5;
+        image.Height = 3;
+        for (int k = 0; k < 15; ++k)
+            image.Pixels.push_back(static_cast<uint8_t>(k * 17));
+        for (int k = 0; k < 256; ++k)
+            image.Palette[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(255 - k),
+                                static_cast<uint8_t>(k * 7), 0};
+        image.Texts = {{"formula", "3*sin(6*t)"},
+                       {"angle", "90\xC2\xB0"}, // 90° in UTF-8
+                       {"message", "D\xC4\x9B"
+                                   "len\xC3\xAD nulou"},
+                       {"x1", ""}};
+    }
+
+    TIndexedImage image;
+};
+
+void ExpectSamePicture(const TIndexedImage& read, const TIndexedImage& written) {
+    EXPECT_EQ(read.Width, written.Width);
+    EXPECT_EQ(read.Height, written.Height);
+    EXPECT_EQ(read.Pixels, written.Pixels);
+    for (int k = 0; k < 256; ++k) {
+        EXPECT_EQ(read.Palette[k].rgbRed, written.Palette[k].rgbRed) << k;
+        EXPECT_EQ(read.Palette[k].rgbGreen, written.Palette[k].rgbGreen) << k;
+        EXPECT_EQ(read.Palette[k].rgbBlue, written.Palette[k].rgbBlue) << k;
+    }
+}
+
+// The chunk types of a PNG in file order, and the length of each.
+std::vector<std::pair<std::string, uint32_t>> Chunks(const std::vector<uint8_t>& png) {
+    std::vector<std::pair<std::string, uint32_t>> chunks;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        chunks.emplace_back(std::string(png.begin() + at + 4, png.begin() + at + 8), length);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t length) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t k = 0; k < length; ++k) {
+        crc ^= data[k];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// Changes one byte of the header chunk and mends its checksum, so that only the change is
+// wrong with the file.
+std::vector<uint8_t> WithHeaderByte(std::vector<uint8_t> png, size_t offset, uint8_t value) {
+    png[16 + offset] = value;
+    uint32_t crc = Crc32(&png[12], 17);
+    for (int k = 0; k < 4; ++k)
+        png[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    return png;
+}
+
+TEST_F(Picture, PngKeepsIndicesPaletteAndTexts) {
+    std::vector<uint8_t> png = EncodePng(image);
+    TIndexedImage read;
+    std::string error;
+    ASSERT_TRUE(DecodePng(png, read, error)) << error;
+    ExpectSamePicture(read, image);
+    EXPECT_EQ(read.Texts, image.Texts);
+}
+
+// Latin-1 texts go as tEXt, others as iTXt, in order before the pixels; the palette has all
+// 256 entries; no time stamp, so the same picture always gives the same bytes.
+TEST_F(Picture, PngIsIndexedWithItsChunksInOrder) {
+    std::vector<uint8_t> png = EncodePng(image);
+    std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"IHDR", 13}, {"PLTE", 768}, {"tEXt", 18}, {"tEXt", 9}, {"iTXt", 26}, {"tEXt", 3}};
+    std::vector<std::pair<std::string, uint32_t>> chunks = Chunks(png);
+    ASSERT_GE(chunks.size(), expected.size() + 2);
+    EXPECT_EQ(std::vector(chunks.begin(), chunks.begin() + expected.size()), expected);
+    EXPECT_EQ(chunks[expected.size()].first, "IDAT");
+    EXPECT_EQ(chunks.back().first, "IEND");
+    EXPECT_EQ(png[24], 8); // bit depth
+    EXPECT_EQ(png[25], 3); // indexed colour
+    EXPECT_EQ(EncodePng(image), png);
+}
+
+TEST_F(Picture, BmpKeepsIndicesAndPalette) {
+    TIndexedImage read;
+    std::string error;
+    ASSERT_TRUE(DecodeBmp(EncodeBmp(image), read, error)) << error;
+    ExpectSamePicture(read, image);
+}
+
+// Width 5: each row takes 8 bytes, the last three zero; the bottom row comes first.
+TEST_F(Picture, BmpLayoutForAnOddWidth) {
+    std::vector<uint8_t> bmp = EncodeBmp(image);
+    auto at32 = [&bmp](size_t at) {
+        return bmp[at] | (bmp[at + 1] << 8) | (bmp[at + 2] << 16) | (uint32_t{bmp[at + 3]} << 24);
+    };
+    auto at16 = [&bmp](size_t at) { return bmp[at] | (bmp[at + 1] << 8); };
+    const size_t offset = 14 + 40 + 1024;
+    ASSERT_EQ(bmp.size(), offset + 8 * 3);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(at32(2), bmp.size());
+    EXPECT_EQ(at32(10), offset);
+    EXPECT_EQ(at32(14), 40u); // BITMAPINFOHEADER
+    EXPECT_EQ(at32(18), 5u);
+    EXPECT_EQ(at32(22), 3u); // positive: bottom-up
+    EXPECT_EQ(at16(26), 1);
+    EXPECT_EQ(at16(28), 8);
+    EXPECT_EQ(at32(30), 0u); // uncompressed
+    EXPECT_EQ(at32(34), 8u * 3);
+    EXPECT_EQ(at32(46), 256u);
+    // Entry 200 of the colour table, blue-green-red-zero.
+    EXPECT_EQ(bmp[54 + 4 * 200], 200);
+    EXPECT_EQ(bmp[54 + 4 * 200 + 1], 55);
+    EXPECT_EQ(bmp[54 + 4 * 200 + 2], static_cast<uint8_t>(200 * 7));
+    EXPECT_EQ(bmp[54 + 4 * 200 + 3], 0);
+    for (int fileRow = 0; fileRow < 3; ++fileRow) {
+        int row = 2 - fileRow;
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(bmp[offset + 8 * fileRow + column], image.Pixels[row * 5 + column])
+                << row << "," << column;
+        for (int pad = 5; pad < 8; ++pad)
+            EXPECT_EQ(bmp[offset + 8 * fileRow + pad], 0) << fileRow;
+    }
+}
+
+// Every cut of a good file is refused, as are files damaged in ways a reader meets.
+TEST_F(Picture, DamagedFilesAreRefusedWithAReason) {
+    std::vector<uint8_t> png = EncodePng(image), bmp = EncodeBmp(image);
+    TIndexedImage read;
+    std::string error;
+    for (size_t length = 0; length < png.size(); ++length) {
+        error.clear();
+        EXPECT_FALSE(DecodePng({png.begin(), png.begin() + length}, read, error)) << length;
+        EXPECT_FALSE(error.empty()) << length;
+    }
+    for (size_t length = 0; length < bmp.size(); ++length) {
+        error.clear();
+        EXPECT_FALSE(DecodeBmp({bmp.begin(), bmp.begin() + length}, read, error)) << length;
+        EXPECT_FALSE(error.empty()) << length;
+    }
+    struct Damaged {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool png;
+    };
+    std::vector<uint8_t> flippedPixels = png;
+    flippedPixels[png.size() - 20] ^= 0x55; // inside IDAT or its checksum
+    std::vector<uint8_t> bmp24 = bmp;
+    bmp24[28] = 24;
+    std::vector<uint8_t> bmpHugeTable = bmp;
+    bmpHugeTable[47] = 0x10;
+    for (const Damaged& damaged : {
+             Damaged{"garbage", {'h', 'e', 'l', 'l', 'o', 0, 1, 2, 3, 4, 5, 6}, true},
+             Damaged{"flipped pixels", flippedPixels, true},
+             Damaged{"rgb colour", WithHeaderByte(png, 9, 2), true},
+             Damaged{"4-bit indices", WithHeaderByte(png, 8, 4), true},
+             Damaged{"size beyond its data", WithHeaderByte(WithHeaderByte(png, 2, 0x3F), 6, 0x3F),
+                     true},
+             Damaged{"png as bmp", png, false},
+             Damaged{"24-bit bmp", bmp24, false},
+             Damaged{"colour table beyond 256", bmpHugeTable, false},
+         }) {
+        error.clear();
+        bool decoded = damaged.png ? DecodePng(damaged.bytes, read, error)
+                                   : DecodeBmp(damaged.bytes, read, error);
+        EXPECT_FALSE(decoded) << damaged.name;
+        EXPECT_FALSE(error.empty()) << damaged.name;
+    }
+}
+
+TEST_F(Picture, WhatAFileCannotHoldIsRefusedBeforeWriting) {
+    TIndexedImage empty;
+    EXPECT_THROW(EncodePng(empty), std::invalid_argument);
+    EXPECT_THROW(EncodeBmp(empty), std::invalid_argument);
+    TIndexedImage short_ = image;
+    short_.Pixels.pop_back();
+    EXPECT_THROW(EncodePng(short_), std::invalid_argument);
+    EXPECT_THROW(EncodeBmp(short_), std::invalid_argument);
+    for (const char* keyword : {"", " lead", "trail ", "two  spaces", "d\xC4\x9Bl",
+                                "0123456789012345678901234567890123456789"
+                                "0123456789012345678901234567890123456789"}) {
+        TIndexedImage badKeyword = image;
+        badKeyword.Texts = {{keyword, "value"}};
+        EXPECT_THROW(EncodePng(badKeyword), std::invalid_argument) << keyword;
+    }
+    TIndexedImage nul = image;
+    nul.Texts = {{"formula", std::string("a\0b", 3)}};
+    EXPECT_THROW(EncodePng(nul), std::invalid_argument);
+}
+
+// A 2 x 2 bitmap at scale 3: each pixel a 3 x 3 block; the colour table travels with it.
+TEST(IndexedImageOf, EnlargesEachPixelToAWholeBlock) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetWidth(2);
+    bitmap.SetHeight(2);
+    RGBQUAD table[256] = {};
+    table[7] = {1, 2, 3, 0};
+    ASSERT_EQ(bitmap.SetColorTable(0, 256, table), 256u);
+    bitmap.ScanLine(0)[0] = 1;
+    bitmap.ScanLine(0)[1] = 2;
+    bitmap.ScanLine(1)[0] = 3;
+    bitmap.ScanLine(1)[1] = 7;
+    TIndexedImage image = IndexedImageOf(bitmap, 3);
+    ASSERT_EQ(image.Width, 6);
+    ASSERT_EQ(image.Height, 6);
+    std::string rows;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x)
+            rows += static_cast<char>('0' + image.Pixels[y * 6 + x]);
+        rows += '\n';
+    }
+    EXPECT_EQ(rows, "111222\n111222\n111222\n333777\n333777\n333777\n");
+    EXPECT_EQ(image.Palette[7].rgbRed, 3);
+    EXPECT_EQ(IndexedImageOf(bitmap).Pixels, (std::vector<uint8_t>{1, 2, 3, 7}));
+    EXPECT_THROW(IndexedImageOf(bitmap, 0), std::invalid_argument);
+    EXPECT_THROW(IndexedImageOf(bitmap, 9), std::invalid_argument);
+}
+
+} // namespace
