@@ -305,6 +305,24 @@ struct Candidates {
     std::vector<FaceFile> faces;
 };
 
+// Adds the face `font` describes when it is the family or can stand in for it.
+void AddCandidate(FcPattern* pattern, FcPattern* font, bool isFamily, Candidates& candidates) {
+    FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, font);
+    if (!prepared) return;
+    FcChar8* path = nullptr;
+    int index = 0;
+    FcBool autohint = FcFalse;
+    if (FcPatternGetString(prepared, FC_FILE, 0, &path) == FcResultMatch && path &&
+        (isFamily || CoversLabels(prepared))) {
+        FcPatternGetInteger(prepared, FC_INDEX, 0, &index);
+        FcPatternGetBool(prepared, FC_AUTOHINT, 0, &autohint);
+        candidates.faces.push_back(
+            {reinterpret_cast<const char*>(path), index, FamilyOf(prepared), autohint == FcTrue});
+        candidates.familyInstalled |= isFamily;
+    }
+    FcPatternDestroy(prepared);
+}
+
 Candidates CandidatesFor(const std::string& family) {
     Candidates candidates;
     if (!FcInit()) return candidates;
@@ -316,24 +334,18 @@ Candidates CandidatesFor(const std::string& family) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    for (int k = 0; sorted && k < sorted->nfont; ++k) {
-        FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[k]);
-        if (!font) continue;
-        bool isFamily = k == 0 && HasFamily(font, family);
-        FcChar8* path = nullptr;
-        int index = 0;
-        FcBool autohint = FcFalse;
-        if (FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch && path &&
-            (isFamily || CoversLabels(font))) {
-            FcPatternGetInteger(font, FC_INDEX, 0, &index);
-            FcPatternGetBool(font, FC_AUTOHINT, 0, &autohint);
-            candidates.faces.push_back(
-                {reinterpret_cast<const char*>(path), index, FamilyOf(font), autohint == FcTrue});
-            candidates.familyInstalled |= isFamily;
-        }
-        FcPatternDestroy(font);
+    // The best match alone when it is the family: sorting every installed face takes far
+    // longer, and is needed only to choose a stand-in.
+    FcPattern* best = FcFontMatch(nullptr, pattern, &result);
+    if (best && HasFamily(best, family)) AddCandidate(pattern, best, true, candidates);
+    if (best) FcPatternDestroy(best);
+    if (candidates.familyInstalled) {
+        FcPatternDestroy(pattern);
+        return candidates;
     }
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    for (int k = 0; sorted && k < sorted->nfont; ++k)
+        AddCandidate(pattern, sorted->fonts[k], false, candidates);
     if (sorted) FcFontSetDestroy(sorted);
     FcPatternDestroy(pattern);
     return candidates;
