@@ -129,8 +129,7 @@ check_man() {
 }
 
 check_deb() {
-    local out
-    out=$(mktemp -d)
+    out=$(mktemp -d) # global: the exit trap removes it after this function has returned
     trap 'rm -rf "$out"' EXIT
     cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
         cat "$out/cpack.log" >&2
