@@ -1,10 +1,15 @@
 // The axes: lines, ticks and numbers drawn with the bitmap's canvas.
 #include "Draw2D.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 static_assert(LDBL_MANT_DIG == 64, "the tick positions depend on the extended tenth");
 
@@ -37,8 +42,17 @@ int32_t Offset(int32_t value, int32_t offset) {
 
 // Beyond this many ticks on one axis (only an axis longer than about 4e33, whose step stops
 // at 1e30, gets there) ticks crowd several to a pixel, and drawing each of up to 2^32 of
-// them would never end: only the last tick of each pixel position is drawn.
+// them would never end: ForEachTick leaves out those that later ones paint over.
 constexpr int64_t CrowdedTicks = 4096;
+
+// The last index whose label has as many characters as k's: labels lengthen at the powers
+// of ten going up and shorten there going down towards zero ("-10" to "-9").
+int64_t LastOfSameLength(int64_t k) {
+    int64_t magnitude = k < 0 ? -k : k, power = 10;
+    while (power <= magnitude)
+        power *= 10;
+    return k < 0 ? -(power / 10) : power - 1;
+}
 
 } // namespace
 
@@ -76,6 +90,57 @@ int64_t LastTickIndex(int32_t first, double B, double step) {
     return last < first ? first : last;
 }
 
+int LabelWidth(const TLabelAdvances& advances, int64_t k) {
+    int width = k < 0 ? advances.Minus : 0;
+    uint64_t magnitude = k < 0 ? 0 - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+    do {
+        width += advances.Digit[magnitude % 10];
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return width;
+}
+
+// A search digit by digit over the magnitudes, most significant first, trying the digits
+// in the order that meets the wanted label first (for negative labels the largest is the
+// smallest magnitude). A branch ends as soon as even the widest digits in every place left
+// cannot pass `width`; once a branch has left both bounds behind that estimate is exact, so
+// only the two paths along the bounds can fail deep down, and the search takes a few
+// hundred steps at most.
+int64_t LastLabelWiderThan(const TLabelAdvances& advances, int64_t low, int64_t high, int width) {
+    if (low > high) return low - 1;
+    bool negative = high < 0;
+    int64_t from = negative ? -high : low, to = negative ? -low : high;
+    int wanted = width - (negative ? advances.Minus : 0);
+    int widest = *std::max_element(advances.Digit.begin(), advances.Digit.end());
+    // Digit `place` of each bound, place 0 the units.
+    std::array<int, 20> fromDigits{}, toDigits{};
+    int length = 0;
+    for (int64_t value = to; value != 0 || length == 0; value /= 10)
+        toDigits[length++] = static_cast<int>(value % 10);
+    for (int place = 0; place < length; ++place, from /= 10)
+        fromDigits[place] = static_cast<int>(from % 10);
+    int64_t found = 0;
+    // place counts down from the most significant digit, length - 1, to 0.
+    auto search = [&](auto& self, int place, bool atFrom, bool atTo, int sum,
+                      int64_t value) -> bool {
+        if (sum + widest * (place + 1) <= wanted) return false;
+        if (place < 0) {
+            found = value;
+            return true;
+        }
+        int lowest = atFrom ? fromDigits[place] : 0, highest = atTo ? toDigits[place] : 9;
+        for (int step = 0; step <= highest - lowest; ++step) {
+            int digit = negative ? lowest + step : highest - step;
+            if (self(self, place - 1, atFrom && digit == lowest, atTo && digit == highest,
+                     sum + advances.Digit[digit], value * 10 + digit))
+                return true;
+        }
+        return false;
+    };
+    if (!search(search, length - 1, true, true, 0, 0)) return low - 1;
+    return negative ? -found : found;
+}
+
 void TDraw2D::CanvasLine(TWorldPoint A, TWorldPoint B, TColor Color) {
     TCanvas* canvas = Image1->Canvas();
     canvas->Pen.Color = Color;
@@ -105,17 +170,35 @@ void TDraw2D::VerticalLine(TColor Color, double YA, double YB, double X) {
 
 namespace {
 
-// Calls draw(k, position) for the ticks first..last in order, where position(k) is the
-// tick's pixel along the axis. Crowded ticks are thinned to the last of each position, found
-// by bisection: positions never go back as k grows. A last index past the 32-bit range
-// faults after the ticks that fit, where the original's counter would wrap.
-template <class Position, class Draw>
-void ForEachTick(int32_t first, int64_t last, Position position, Draw draw) {
+// Calls draw(k, position, withTick) for the ticks first..last in order, where position(k)
+// is the tick's pixel along the axis; draw paints the tick's mark when withTick is set, then
+// its label. Crowded ticks are thinned, and the picture stays exactly what drawing every
+// tick makes: only what something drawn later paints over, pixel for pixel, is left out, so
+// no pixel's last writer changes. Ticks at one position are found by bisection, since
+// positions never go back as k grows. Of them:
+// - only the last one's mark is drawn: every mark at one position covers the same pixels;
+// - a label is left out when a later label at the same position is at least as wide. Both
+//   stand at the same corner and are as high as the font's cell, and a text fills its whole
+//   cell, glyphs in the font colour and the rest in the brush colour, so the later cell
+//   covers the earlier one. The widths come from the characters' advances (`measure`), as
+//   the canvas itself adds them up. Going back from the last label, a digit search within
+//   each run of one sign and number of digits finds the next label wider than all after it.
+// The labels kept at one position get narrower one after the other, so there are only as
+// many as there are widths, and with digits of one advance, as in the plane's face, at most
+// one a run: one mark and a handful of labels a pixel position.
+// A last index past the 32-bit range faults after the ticks that fit, where the original's
+// counter would wrap.
+template <class Position, class Measure, class Draw>
+void ForEachTick(int32_t first, int64_t last, Position position, Measure measure, Draw draw) {
     constexpr int64_t maxIndex = std::numeric_limits<int32_t>::max();
     int64_t end = std::min(last, maxIndex);
     bool crowded = end - first + 1 > CrowdedTicks;
+    std::optional<TLabelAdvances> advances;
+    std::vector<std::pair<int64_t, int64_t>> runs; // first and last index of each run
+    std::vector<int64_t> shown;                    // the labels left visible, last first
     for (int64_t k = first; k <= end; ++k) {
         auto at = position(k);
+        int64_t lastHere = k;
         if (crowded && k < end && position(k + 1) == at) {
             int64_t low = k + 1, high = end; // position(low) == at
             while (low < high) {
@@ -125,11 +208,39 @@ void ForEachTick(int32_t first, int64_t last, Position position, Draw draw) {
                 else
                     high = middle - 1;
             }
-            k = low;
+            lastHere = low;
         }
-        draw(static_cast<int32_t>(k), static_cast<int32_t>(at));
+        // From the last label back, each one kept that is wider than every later one.
+        shown.assign(1, lastHere);
+        if (lastHere > k) {
+            if (!advances) advances = measure();
+            runs.clear();
+            for (int64_t start = k; start <= lastHere; start = runs.back().second + 1)
+                runs.push_back({start, std::min(LastOfSameLength(start), lastHere)});
+            int widest = LabelWidth(*advances, lastHere);
+            for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+                auto [low, high] = *run;
+                if (high == lastHere) --high;
+                for (int64_t j = LastLabelWiderThan(*advances, low, high, widest); j >= low;
+                     j = LastLabelWiderThan(*advances, low, j - 1, widest)) {
+                    shown.push_back(j);
+                    widest = LabelWidth(*advances, j);
+                }
+            }
+        }
+        for (auto label = shown.rbegin(); label != shown.rend(); ++label)
+            draw(static_cast<int32_t>(*label), static_cast<int32_t>(at), *label == lastHere);
+        k = lastHere;
     }
     if (last > maxIndex) RaiseInvalidOp();
+}
+
+TLabelAdvances MeasureLabelAdvances(const TCanvas& canvas) {
+    TLabelAdvances advances{};
+    for (int digit = 0; digit < 10; ++digit)
+        advances.Digit[digit] = canvas.TextWidth(std::string(1, static_cast<char>('0' + digit)));
+    advances.Minus = canvas.TextWidth("-");
+    return advances;
 }
 
 } // namespace
@@ -144,9 +255,12 @@ void TDraw2D::DrawXAxis(TColor Color, double X1, double X2, double Y) {
     int64_t last = LastTickIndex(first, X2, axis.Step);
     int32_t py = WorldToPixelY(Y);
     auto column = [&](int64_t k) { return WorldToPixelX(StoreDouble(Multiple(k, axis.Step))); };
-    ForEachTick(first, last, column, [&](int32_t k, int32_t px) {
-        canvas->MoveTo(px, Offset(py, -3));
-        canvas->LineTo(px, Offset(py, 3));
+    auto measure = [&] { return MeasureLabelAdvances(*canvas); };
+    ForEachTick(first, last, column, measure, [&](int32_t k, int32_t px, bool withTick) {
+        if (withTick) {
+            canvas->MoveTo(px, Offset(py, -3));
+            canvas->LineTo(px, Offset(py, 3));
+        }
         canvas->TextOut(Offset(px, 3), Offset(py, 5), std::to_string(k));
     });
     std::string exponent = std::to_string(axis.Exponent);
@@ -167,12 +281,15 @@ void TDraw2D::DrawYAxis(TColor Color, double Y1, double Y2, double X) {
     int32_t px = WorldToPixelX(X);
     // Rows fall as k grows; negated, they never go back, as ForEachTick needs.
     auto row = [&](int64_t k) { return WorldToPixelY(StoreDouble(Multiple(k, axis.Step))); };
+    auto measure = [&] { return MeasureLabelAdvances(*canvas); };
     ForEachTick(
-        first, last, [&](int64_t k) { return -int64_t{row(k)}; },
-        [&](int32_t k, int32_t) {
+        first, last, [&](int64_t k) { return -int64_t{row(k)}; }, measure,
+        [&](int32_t k, int32_t, bool withTick) {
             int32_t py = row(k);
-            canvas->MoveTo(Offset(px, -3), py);
-            canvas->LineTo(Offset(px, 3), py);
+            if (withTick) {
+                canvas->MoveTo(Offset(px, -3), py);
+                canvas->LineTo(Offset(px, 3), py);
+            }
             canvas->TextOut(Offset(px, -25), Offset(py, -15), std::to_string(k));
         });
     std::string exponent = std::to_string(axis.Exponent);

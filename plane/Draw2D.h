@@ -116,3 +116,17 @@ int32_t FirstTickIndex(double A, double step);
 // The last tick index after `first`: the largest k with (k + 1) * step <= B, but at least
 // `first`. A value past the 32-bit range comes back as INT64_MAX.
 int64_t LastTickIndex(int32_t first, double B, double step);
+
+// The advances of the characters a tick label is made of, as the canvas measures them. The
+// canvas measures a text, and fills its cell, as the sum of its characters' advances.
+struct TLabelAdvances {
+    std::array<int, 10> Digit; // '0' to '9'
+    int Minus;
+};
+
+// The width of the label of tick k: the advances of its digits and of its minus sign.
+int LabelWidth(const TLabelAdvances& advances, int64_t k);
+
+// The largest j in low..high whose label is wider than `width`, or low - 1 when there is
+// none. The labels low..high must share their sign and number of digits.
+int64_t LastLabelWiderThan(const TLabelAdvances& advances, int64_t low, int64_t high, int width);
