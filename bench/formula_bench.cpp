@@ -1,7 +1,10 @@
 // The formula engine side by side with muparser and with the same formulas written natively
-// in extended precision, over the same values of t. At the end prints, for every formula,
-// the ratios ours / muparser and ours / native extended.
+// in extended precision, over the same values of t: the program as the evaluator runs it,
+// and its evaluation plan with fused multiply-add and without. At the end prints, for every
+// formula, the ratios plan / muparser and plan / native extended; then the slowest Draws a
+// formula can make, as 801 samples of the plan.
 #include "Formula.h"
+#include "RunTime.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -56,6 +59,9 @@ const std::vector<FormulaCase>& Cases() {
          true},
         {"fa(10)/t", "fa(10)/t", "3628800/t", [](long double t) { return 3628800 / t; }, false},
         {"59 tokens", LongFormula(), LongFormula(), LongNative, false},
+        {"(t+1)/(t-1)*(t^2+1)/(t*t-2)", "(t+1)/(t-1)*(t^2+1)/(t*t-2)",
+         "(t+1)/(t-1)*(t^2+1)/(t*t-2)",
+         [](long double t) { return (t + 1) / (t - 1) * (t * t + 1) / (t * t - 2); }, false},
     };
     return cases;
 }
@@ -80,6 +86,70 @@ void Ours(benchmark::State& state, const FormulaCase& formula) {
         benchmark::DoNotOptimize(EvaluateProgram(variables, program, errorText));
     }
     if (!errorText.empty()) state.SkipWithError(errorText.c_str());
+}
+
+void Plan(benchmark::State& state, const FormulaCase& formula, bool allowFma) {
+    TPostfixProgram program;
+    std::string errorText;
+    CompileFormula(formula.ours, errorText, program);
+    if (!errorText.empty()) state.SkipWithError(errorText.c_str());
+    const TEvaluationPlan plan = PlanProgram(program, allowFma);
+    if (allowFma && !plan.UseFma) state.SkipWithError("no fused multiply-add on this machine");
+    const std::vector<double> tValues = TValues();
+    TFormulaVariables variables;
+    size_t i = 0;
+    for (auto _ : state) {
+        variables.VarT = tValues[i++ & 1023];
+        benchmark::DoNotOptimize(EvaluatePlan(variables, plan, errorText));
+    }
+    if (!errorText.empty()) state.SkipWithError(errorText.c_str());
+}
+
+// The formulas that make the longest Draw: whole powers that loop to the exact bound at
+// every sample, as many as 255 tokens hold, with t where the loop neither overflows nor
+// settles. One iteration plans the program and evaluates 801 samples, as a Draw does.
+struct SlowDraw {
+    const char* name;
+    std::string formula;
+    double firstT, lastT;
+};
+
+std::string Repeated(const std::string& term, const std::string& join, int count) {
+    std::string text = term;
+    for (int k = 1; k < count; ++k)
+        text += join + term;
+    return text;
+}
+
+const std::vector<SlowDraw>& SlowDraws() {
+    const std::string bound = std::to_string(ExactPowerBound);
+    static const std::vector<SlowDraw> draws = {
+        {"constant 1.0000001^99999, 63 terms", Repeated("1.0000001^99999", "+", 63), 0, 6.28},
+        {"(1+t/1e9)^99999, 31 terms", Repeated("(1+t/1000000000)^99999", "+", 31), 0, 6.28},
+        {"(1+t/1e9)^bound, 31 terms", Repeated("(1+t/1000000000)^" + bound, "+", 31), 0, 6.28},
+        {"t^bound^bound^bound, 25 chains",
+         Repeated("t^" + bound + "^" + bound + "^" + bound + "^" + bound, "+", 25), 1, 1 + 2e-13},
+        {"t^bound, 64 terms", Repeated("t^" + bound, "+", 64), 1, 1.001},
+    };
+    return draws;
+}
+
+void SlowDrawOf(benchmark::State& state, const SlowDraw& draw, bool allowFma) {
+    for (auto _ : state) {
+        TPostfixProgram program;
+        std::string errorText;
+        CompileFormula(draw.formula, errorText, program);
+        const TEvaluationPlan plan = PlanProgram(program, allowFma);
+        TFormulaVariables variables;
+        for (int sample = 0; sample <= 800; ++sample) {
+            variables.VarT = draw.firstT + (draw.lastT - draw.firstT) * sample / 800;
+            try {
+                benchmark::DoNotOptimize(EvaluatePlan(variables, plan, errorText));
+            } catch (const EMathError&) {
+            }
+        }
+        if (!errorText.empty()) state.SkipWithError(errorText.c_str());
+    }
 }
 
 void MuParser(benchmark::State& state, const FormulaCase& formula) {
@@ -115,7 +185,8 @@ void Compile(benchmark::State& state, const FormulaCase& formula) {
     }
 }
 
-// Remembers every run's time per iteration, then prints the ratios.
+// Remembers every run's CPU time per iteration (others may share the machine), then prints
+// the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     // Colours only on a terminal, so that saved output stays plain text.
@@ -124,22 +195,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-32s %10s %10s %10s %12s %12s\n", "formula", "ours ns", "muparser",
-                    "native", "ours/mup", "ours/native");
+        std::printf("\n%-30s %8s %8s %8s %8s %8s %15s %15s\n", "formula (ns)", "program", "plan",
+                    "no-fma", "muparser", "native", "plan/mup fma/no", "plan/nat fma/no");
+        auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
         for (const FormulaCase& formula : Cases()) {
-            double ours = Find("evaluate/ours/", formula.name);
+            double program = Find("evaluate/program/", formula.name);
+            double plan = Find("evaluate/plan/", formula.name);
+            double plain = Find("evaluate/plan-no-fma/", formula.name);
             double mup = Find("evaluate/muparser/", formula.name);
             double native = Find("evaluate/native-extended/", formula.name);
-            if (ours <= 0) continue;
-            std::printf("%-32s %10.1f %10.1f %10.1f %12.2f %12.2f%s\n", formula.name, ours, mup,
-                        native, mup > 0 ? ours / mup : 0.0, native > 0 ? ours / native : 0.0,
-                        formula.transcendental ? "  (target: ours/native <= 1.3)"
-                                               : "  (target: ours/mup <= 1.0)");
+            std::printf("%-30s %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f/%-7.2f %7.2f/%-7.2f%s\n",
+                        formula.name, program, plan, plain, mup, native, ratio(plan, mup),
+                        ratio(plain, mup), ratio(plan, native), ratio(plain, native),
+                        formula.transcendental ? "  (target: plan/native <= 1.1)"
+                                               : "  (target: plan/mup <= 1.0, 1.1 no fma)");
         }
     }
 
@@ -155,8 +229,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     for (const FormulaCase& formula : Cases()) {
-        benchmark::RegisterBenchmark(("evaluate/ours/" + std::string(formula.name)).c_str(), Ours,
-                                     formula);
+        benchmark::RegisterBenchmark(("evaluate/program/" + std::string(formula.name)).c_str(),
+                                     Ours, formula);
+        benchmark::RegisterBenchmark(("evaluate/plan/" + std::string(formula.name)).c_str(), Plan,
+                                     formula, true);
+        benchmark::RegisterBenchmark(("evaluate/plan-no-fma/" + std::string(formula.name)).c_str(),
+                                     Plan, formula, false);
         benchmark::RegisterBenchmark(("evaluate/muparser/" + std::string(formula.name)).c_str(),
                                      MuParser, formula);
         benchmark::RegisterBenchmark(
@@ -164,6 +242,16 @@ int main(int argc, char** argv) {
             formula);
         benchmark::RegisterBenchmark(("compile/" + std::string(formula.name)).c_str(), Compile,
                                      formula);
+    }
+    for (const SlowDraw& draw : SlowDraws()) {
+        benchmark::RegisterBenchmark(("slow-draw/plan/" + std::string(draw.name)).c_str(),
+                                     SlowDrawOf, draw, true)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+        benchmark::RegisterBenchmark(("slow-draw/plan-no-fma/" + std::string(draw.name)).c_str(),
+                                     SlowDrawOf, draw, false)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

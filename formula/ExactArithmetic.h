@@ -74,45 +74,49 @@ template <bool Fma>
     }
 }
 
-// The accepting tests: true when r is the x87's result of the operation.
+// The accepting tests: true when r is the x87's result of the operation. Parity is a coin
+// toss from one operation to the next, so the tests combine their parts without branches:
+// the error terms cost less than a mispredicted jump.
+[[gnu::always_inline]] inline bool IsFinite(double r) {
+    return (std::bit_cast<uint64_t>(r) & 0x7FF0000000000000ULL) != 0x7FF0000000000000ULL;
+}
+
 template <bool Fma> [[gnu::always_inline]] inline bool SumIsExact(double x, double y, double r) {
-    if (IsEven(r)) return std::isfinite(r);
     const double z = r - x; // TwoSum, exact for every finite r
     const double e = (x - (r - z)) + (y - z);
-    return std::isfinite(r) && StaysAfterNudge<Fma>(r, e);
+    return IsFinite(r) & (IsEven(r) | StaysAfterNudge<Fma>(r, e));
 }
 
 template <bool Fma>
 [[gnu::always_inline]] inline bool ProductIsExact(double x, double y, double r) {
-    if (IsEven(r)) return std::isfinite(r);
-    return std::fabs(r) >= SmallestExactError && std::isfinite(r) &&
-           StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r));
+    const bool errorIsExact = std::fabs(r) >= SmallestExactError;
+    return IsFinite(r) &
+           (IsEven(r) | (errorIsExact & StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r))));
 }
 
 // kappaOverY = RN(kappa / y), which a constant divisor works out once.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r,
                                                    double kappaOverY) {
-    if (IsEven(r)) return std::isfinite(r);
-    if (!(std::fabs(r) >= SmallestExactError && std::fabs(x) >= SmallestExactError &&
-          std::isfinite(r)))
-        return false;
+    const bool errorIsExact =
+        (std::fabs(r) >= SmallestExactError) & (std::fabs(x) >= SmallestExactError);
     double remainder; // x - r * y, exact
+    bool stays;
     if constexpr (Fma) {
         remainder = __builtin_fma(-r, y, x);
+        stays = __builtin_fma(remainder, kappaOverY, r) == r;
     } else {
         const double product = r * y;
         remainder = (x - product) - ProductError<false>(r, y, product);
+        stays = r + remainder * kappaOverY == r;
     }
-    if constexpr (Fma)
-        return __builtin_fma(remainder, kappaOverY, r) == r;
-    else
-        return r + remainder * kappaOverY == r;
+    return IsFinite(r) & (IsEven(r) | (errorIsExact & stays));
 }
 
+// A variable divisor: kappa / y is worked out every time, since an odd quotient is a coin
+// toss and a mispredicted jump costs more than the division.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
-    if (IsEven(r)) return std::isfinite(r);
     return QuotientIsExact<Fma>(x, y, r, Kappa / y);
 }
 

@@ -43,6 +43,7 @@ constexpr uint8_t Negate = LoadVariable + 3;
 constexpr uint8_t Absolute = LoadVariable + 4;
 constexpr uint8_t Square = LoadVariable + 5;
 constexpr uint8_t UnaryGeneric = LoadVariable + 6;
+constexpr uint8_t Finish = LoadVariable + 7; // ends every plan
 
 // The variables by their letters; a step names one by its place here.
 constexpr std::string_view VariableLetters = "KNRSTXYZ";
@@ -115,7 +116,7 @@ class Planner {
         if (size != 1) return false;
         Root = stack[0];
         Fold(Root);
-        return Generate(Root);
+        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0.0, 0.0});
     }
 
   private:
@@ -330,120 +331,15 @@ template <bool Fma> [[gnu::always_inline]] inline double SmallPowerOf(double x, 
     return power;
 }
 
-template <bool Fma>
-[[gnu::always_inline]] inline double Run(const TFormulaVariables& variables,
-                                         const TEvaluationPlan& plan, std::string& errorText) {
-    double stack[ProgramCapacity];
-    int size = 0;
-    double acc = 0.0;
-    std::string_view message;
-    auto variable = [&](uint8_t index) { return variables.*Fields[index]; };
-    for (int index = 0; index < plan.StepCount; ++index) {
-        const TStep& step = plan.Steps[static_cast<std::size_t>(index)];
-        switch (step.Code) {
-#define PLAN_OPERATIONS(FORM, X, Y)                                                                \
-    case BinaryCode(FORM, Add): {                                                                  \
-        const double x = X;                                                                        \
-        acc = SumOf<Fma>(x, Y);                                                                    \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, Subtract): {                                                             \
-        const double x = X;                                                                        \
-        acc = DifferenceOf<Fma>(x, Y);                                                             \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, Multiply): {                                                             \
-        const double x = X;                                                                        \
-        acc = ProductOf<Fma>(x, Y);                                                                \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, MultiplyShort): {                                                        \
-        const double x = X;                                                                        \
-        acc = ShortProductOf(x, Y);                                                                \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, Divide): {                                                               \
-        const double x = X;                                                                        \
-        const double y = Y;                                                                        \
-        if (std::fabs(y) < 1e-15) [[unlikely]] {                                                   \
-            message = MessageDivisionByZero;                                                       \
-            goto failed;                                                                           \
-        }                                                                                          \
-        acc = QuotientOf<Fma>(x, y);                                                               \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, DivideConstant): {                                                       \
-        const double x = X;                                                                        \
-        acc = QuotientOf<Fma>(x, Y, step.Helper);                                                  \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, PowerSmall): {                                                           \
-        acc = SmallPowerOf<Fma>(X, step.Exponent);                                                 \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, PowerWhole): {                                                           \
-        acc = operations::IntPowerWith(Fma, X, step.Exponent);                                     \
-        break;                                                                                     \
-    }                                                                                              \
-    case BinaryCode(FORM, Generic): {                                                              \
-        double x = X;                                                                              \
-        message = operations::ApplyBinary(step.Kind, x, Y);                                        \
-        if (!message.empty()) [[unlikely]]                                                         \
-            goto failed;                                                                           \
-        acc = x;                                                                                   \
-        break;                                                                                     \
-    }
-            PLAN_OPERATIONS(AccVar, acc, variable(step.Right))
-            PLAN_OPERATIONS(AccConst, acc, step.Value)
-            PLAN_OPERATIONS(VarAcc, variable(step.Left), acc)
-            PLAN_OPERATIONS(ConstAcc, step.Value, acc)
-            PLAN_OPERATIONS(PopAcc, stack[--size], acc)
-            PLAN_OPERATIONS(VarVar, variable(step.Left), variable(step.Right))
-            PLAN_OPERATIONS(VarConst, variable(step.Left), step.Value)
-            PLAN_OPERATIONS(ConstVar, step.Value, variable(step.Right))
-#undef PLAN_OPERATIONS
-        case LoadVariable:
-            acc = variable(step.Left);
-            break;
-        case LoadConstant:
-            acc = step.Value;
-            break;
-        case Push:
-            stack[size++] = acc;
-            break;
-        case Negate:
-            acc = -acc;
-            break;
-        case Absolute:
-            acc = std::fabs(acc);
-            break;
-        case Square: {
-            const double r = acc * acc;
-            acc = exact::ProductIsExact<Fma>(acc, acc, r) ? r : SlowSquare(acc);
-            break;
-        }
-        default: // UnaryGeneric
-            message = operations::ApplyUnary(step.Kind, acc);
-            if (!message.empty()) [[unlikely]]
-                goto failed;
-            break;
-        }
-    }
-    return acc;
-failed:
-    errorText.assign(message);
-    return 0.0;
-}
+#define PLAN_RUN_NAME RunWithFma
+#define PLAN_RUN_FMA true
+#define PLAN_RUN_TARGET [[gnu::target("fma")]]
+#include "PlanRun.inc"
 
-[[gnu::target("fma")]] double RunWithFma(const TFormulaVariables& variables,
-                                         const TEvaluationPlan& plan, std::string& errorText) {
-    return Run<true>(variables, plan, errorText);
-}
-
-double RunWithoutFma(const TFormulaVariables& variables, const TEvaluationPlan& plan,
-                     std::string& errorText) {
-    return Run<false>(variables, plan, errorText);
-}
+#define PLAN_RUN_NAME RunWithoutFma
+#define PLAN_RUN_FMA false
+#define PLAN_RUN_TARGET
+#include "PlanRun.inc"
 
 } // namespace
 

@@ -288,7 +288,7 @@ TEST(Plan, FoldsConstantPartsButNotFaultingOnes) {
     std::string errorText;
     CompileFormula("1.0000001^99999*(2+3)+t", errorText, program);
     TEvaluationPlan plan = PlanProgram(program);
-    EXPECT_EQ(plan.StepCount, 1);
+    EXPECT_EQ(plan.StepCount, 2); // the sum, loaded as one constant, and the end
     CompileFormula("ln(t)+1/0", errorText, program);
     plan = PlanProgram(program);
     TFormulaVariables variables;
