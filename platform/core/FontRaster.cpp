@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -323,8 +324,29 @@ void AddCandidate(FcPattern* pattern, FcPattern* font, bool isFamily, Candidates
     FcPatternDestroy(prepared);
 }
 
+// Where Debian's fonts-dejavu-core installs the plane's face.
+constexpr const char* StandInFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Fontconfig spends 5 to 10 ms reading its configuration, more than a whole Draw of the render
+// tool. The plane's face is part of its picture, not a user's choice, so when nobody has set up
+// fontconfig explicitly (a test hiding faces does) and the face is where its package puts it,
+// it is taken from there: the face fontconfig would find, without asking it.
+bool StandInInstalledAsPackaged(const std::string& family) {
+    if (family != StandInFamily("") || std::getenv("FONTCONFIG_FILE") ||
+        std::getenv("FONTCONFIG_PATH") || std::getenv("FONTCONFIG_SYSROOT"))
+        return false;
+    FacePointer face = OpenFace({StandInFile, 0, family, false});
+    return face && face->family_name && family == face->family_name && face->style_name &&
+           std::string(face->style_name) == "Book";
+}
+
 Candidates CandidatesFor(const std::string& family) {
     Candidates candidates;
+    if (StandInInstalledAsPackaged(family)) {
+        candidates.familyInstalled = true;
+        candidates.faces.push_back({StandInFile, 0, family, false});
+        return candidates;
+    }
     if (!FcInit()) return candidates;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

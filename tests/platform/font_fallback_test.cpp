@@ -1,8 +1,9 @@
-// The plane's face missing: fontconfig is pointed at a private configuration before the first
-// text, listing either a folder with another face only or an empty one. Fontconfig reads its
-// configuration once a process, so each set-up runs as its own process:
-//   font_fallback_test other   DejaVu Serif is the only face
-//   font_fallback_test none    no face at all
+// The plane's face as fontconfig finds it, or missing: fontconfig is pointed at a private
+// configuration before the first text, listing a folder with one face or an empty one.
+// Fontconfig reads its configuration once a process, so each set-up runs as its own process:
+//   font_fallback_test present  DejaVu Sans is the only face
+//   font_fallback_test other    DejaVu Serif is the only face
+//   font_fallback_test none     no face at all
 #include "FontRaster.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char* LabelCharacters[] = {"0", "1", "2", "3", "4", "5", "6", "7",
                                            "8", "9", "-", "*", "+", ".", "e"};
 
+const char* const PlaneFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const OtherFace = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 bool HasInk(const TTextMask& mask) {
@@ -51,6 +53,30 @@ void ExpectEveryLabelCharacterInked() {
             EXPECT_GT(mask.Width, 0) << character << " at " << height;
             EXPECT_TRUE(HasInk(mask)) << character << " at " << height;
         }
+}
+
+// Found through fontconfig, the face draws as it does from its packaged place, silently.
+TEST(PlaneFace, FoundThroughFontconfigDrawsTheSamePixelsSilently) {
+    std::string said = DrawLabelsCapturingStderr();
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(TextFaceFamily(TFont{"MS Sans Serif", 10}), "DejaVu Sans");
+    const TTextMask& mask = TextMaskOf(TFont{"MS Sans Serif", 10}, "-12");
+    std::string picture;
+    for (int y = 0; y < mask.Height; ++y) {
+        for (int x = 0; x < mask.Width; ++x)
+            picture += mask.Ink[static_cast<size_t>(y) * mask.Width + x] ? '#' : '.';
+        picture += '\n';
+    }
+    EXPECT_EQ(picture, "...............\n"
+                       ".....##....##..\n"
+                       "......#...#..#.\n"
+                       "......#......#.\n"
+                       "......#.....#..\n"
+                       ".##...#....#...\n"
+                       "......#...#....\n"
+                       ".....###..####.\n"
+                       "...............\n"
+                       "...............\n");
 }
 
 TEST(OtherFace, SaysOnceThatDejaVuSansIsMissingAndDrawsInTheOtherFace) {
@@ -100,18 +126,21 @@ fs::path WriteConfiguration(const char* face) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     std::string setup = argc > 1 ? argv[1] : "";
-    if (setup != "other" && setup != "none") {
-        std::fprintf(stderr, "usage: font_fallback_test other|none\n");
+    const char* face = setup == "present" ? PlaneFace : setup == "other" ? OtherFace : nullptr;
+    if (setup != "present" && setup != "other" && setup != "none") {
+        std::fprintf(stderr, "usage: font_fallback_test present|other|none\n");
         return 2;
     }
-    if (setup == "other" && !fs::exists(OtherFace)) {
-        std::fprintf(stderr, "%s is missing (Debian package fonts-dejavu-core)\n", OtherFace);
+    if (face && !fs::exists(face)) {
+        std::fprintf(stderr, "%s is missing (Debian package fonts-dejavu-core)\n", face);
         return 1;
     }
-    fs::path folder = WriteConfiguration(setup == "other" ? OtherFace : nullptr);
+    fs::path folder = WriteConfiguration(face);
     if (folder.empty()) return 1;
     setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-    testing::GTEST_FLAG(filter) = setup == "other" ? "OtherFace.*" : "NoFace.*";
+    testing::GTEST_FLAG(filter) = setup == "present" ? "PlaneFace.*"
+                                  : setup == "other" ? "OtherFace.*"
+                                                     : "NoFace.*";
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     fs::remove_all(folder, ignored);

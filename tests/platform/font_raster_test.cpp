@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -51,6 +52,10 @@ struct SizeCase {
     int advanceOfZero;
     int advanceOfMinus12;
 };
+
+void PrintTo(const SizeCase& size, std::ostream* out) {
+    *out << size.name;
+}
 
 class Sizes : public testing::TestWithParam<SizeCase> {};
 
