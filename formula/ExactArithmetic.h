@@ -16,7 +16,8 @@
 //     as wide just below a power of two). Then with kappa = 1 + 2^-10,
 //     |kappa * e| >= (g/2)(1 + 2^-11 - 2^-21) > g/2: r + kappa*e lies past m and does not
 //     round back to r, with room for the <= 2^-50 relative error of the approximate forms
-//     of e below. So RN(r + kappa*e) == r proves that RN64(z) is no midpoint.
+//     of e below. So RN(r + kappa*e) == r proves that RN64(z) is no midpoint. (Quotients
+//     use an equivalent comparison that needs no second division: see QuotientIsExact.)
 //  4. Infinities and NaN fail the finiteness test. e is exact for + and - always (TwoSum),
 //     for * when |r| >= 2^-960 (no partial product underflows), for / when |r| and |x| are
 //     both >= 2^-960 (the remainder x - r*y is exact).
@@ -94,30 +95,29 @@ template <bool Fma>
            (IsEven(r) | (errorIsExact & StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r))));
 }
 
-// kappaOverY = RN(kappa / y), which a constant divisor works out once.
+// For a quotient, e = rho / y with the remainder rho = x - r*y, exact. Rather than divide
+// again, the test compares kappa * |rho| with |y| * h, h half the narrower gap beside r
+// (an exact power of two, since |r| >= 2^-960): kappa * |e| < h keeps |z - r| below
+// g/2 - g * 2^-12 on either side, so RN64(z) is no midpoint. The two products' roundings
+// (2^-52) are far inside the margin (2^-11), and |y| * h cannot overflow, since |y * r|
+// is about |x|.
 template <bool Fma>
-[[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r,
-                                                   double kappaOverY) {
+[[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
+    const uint64_t bits = std::bit_cast<uint64_t>(r);
+    const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
+    const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
+    const double halfGap = power * (powerOfTwo ? 0x1p-54 : 0x1p-53);
     const bool errorIsExact =
         (std::fabs(r) >= SmallestExactError) & (std::fabs(x) >= SmallestExactError);
     double remainder; // x - r * y, exact
-    bool stays;
     if constexpr (Fma) {
         remainder = __builtin_fma(-r, y, x);
-        stays = __builtin_fma(remainder, kappaOverY, r) == r;
     } else {
         const double product = r * y;
         remainder = (x - product) - ProductError<false>(r, y, product);
-        stays = r + remainder * kappaOverY == r;
     }
+    const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
     return IsFinite(r) & (IsEven(r) | (errorIsExact & stays));
-}
-
-// A variable divisor: kappa / y is worked out every time, since an odd quotient is a coin
-// toss and a mispredicted jump costs more than the division.
-template <bool Fma>
-[[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
-    return QuotientIsExact<Fma>(x, y, r, Kappa / y);
 }
 
 // A constant whose significand has at most 11 bits: its products need no test.

@@ -135,7 +135,6 @@ struct TEvaluationPlan {
         uint8_t Right;
         int32_t Exponent; // a whole constant exponent
         double Value;     // the constant operand
-        double Helper;    // kappa / divisor for a constant divisor (ExactArithmetic.h)
     };
     TPostfixProgram Program{}; // run as it is when it could not be planned
     std::array<TStep, ProgramCapacity> Steps{};

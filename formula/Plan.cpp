@@ -25,7 +25,7 @@ enum Operation : uint8_t {
     Multiply,
     MultiplyShort, // by a constant of at most 11 significant bits: no test needed
     Divide,
-    DivideConstant, // by a constant divisor that passes the guard: guard and kappa/y done once
+    DivideConstant, // by a constant divisor that passes the guard: the guard done once
     PowerSmall,     // a constant whole exponent 2 .. 4, unrolled
     PowerWhole,     // any other constant whole exponent
     Generic,        // the evaluator's own operation, with its messages
@@ -116,7 +116,7 @@ class Planner {
         if (size != 1) return false;
         Root = stack[0];
         Fold(Root);
-        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0.0, 0.0});
+        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0.0});
     }
 
   private:
@@ -168,7 +168,6 @@ class Planner {
             return Multiply;
         case '/':
             if (isConstant(right) && !isConstant(left) && !(std::fabs(right.Value) < 1e-15)) {
-                step.Helper = exact::Kappa / right.Value;
                 return DivideConstant;
             }
             return Divide;
@@ -237,7 +236,7 @@ class Planner {
             step.Left = VariableIndex(left.Kind);
             step.Value = left.Value;
         } else {
-            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0.0, 0.0}) ||
+            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0.0}) ||
                 !Generate(node.Right))
                 return false;
             form = PopAcc;
@@ -306,14 +305,6 @@ template <bool Fma> [[gnu::always_inline]] inline double ProductOf(double x, dou
 template <bool Fma> [[gnu::always_inline]] inline double QuotientOf(double x, double y) {
     const double r = x / y;
     if (exact::QuotientIsExact<Fma>(x, y, r)) [[likely]]
-        return r;
-    return SlowBinary('/', x, y);
-}
-
-template <bool Fma>
-[[gnu::always_inline]] inline double QuotientOf(double x, double y, double kappaOverY) {
-    const double r = x / y;
-    if (exact::QuotientIsExact<Fma>(x, y, r, kappaOverY)) [[likely]]
         return r;
     return SlowBinary('/', x, y);
 }
