@@ -6,6 +6,7 @@
 #include "Draw2D.h"
 #include "Forms.h"
 #include "Formula.h"
+#include "QtNative.h"
 #include "WorstCaseInputs.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ void TypeDefaults() {
 // A press of Draw as Qt delivers it: through the button's clicked signal and the platform's
 // one handler entry, which turns faults into the default error box.
 void ClickDraw() {
-    static_cast<QPushButton*>(Control_Panel->Button1->Widget())->click();
+    static_cast<QPushButton*>(QtWidget(Control_Panel->Button1))->click();
 }
 
 void BM_DrawDefault(benchmark::State& state) {
@@ -140,7 +141,7 @@ class PaintCounter : public QObject {
 
 // Converting the bitmap for Qt and painting it into the window's backing store.
 void BM_Repaint(benchmark::State& state) {
-    PaintCounter counter(Draw2D->Image1->Widget());
+    PaintCounter counter(QtWidget(Draw2D->Image1));
     for (auto _ : state)
         Draw2D->Image1->Repaint();
     state.counters["paints"] =
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     Application->CreateForm(Control_Panel);
     // Until the windows are exposed a repaint paints nothing; a person's first click comes
     // long after that.
-    for (QWidget* window : {Control_Panel->Widget(), Draw2D->Widget()})
+    for (QWidget* window : {QtWidget(Control_Panel), QtWidget(Draw2D)})
         while (!window->windowHandle() || !window->windowHandle()->isExposed())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
     for (const worst_case::Inputs& worst : worst_case::All())

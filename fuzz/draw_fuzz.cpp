@@ -7,8 +7,6 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
-#include <QApplication>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,11 +21,8 @@ void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "draw_fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    // The window backend on Qt's offscreen platform; the headless backend ignores it.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     SetBoxHook([](const TBoxShown&) { ++boxes; });
     Application->Initialize();
     Application->CreateForm(Control_Panel);

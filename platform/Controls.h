@@ -12,7 +12,10 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
+// The backend's own object behind a control: a Qt widget in the window program, a record of
+// the control's properties in the headless one. Opaque here, so that the system's code and
+// these headers name no type of either backend.
+struct TNativeControl;
 
 class TObject {
   public:
@@ -68,12 +71,13 @@ class TControl : public TObject {
 
     TWinControl* Parent() const { return parent_; }
 
-    // The Qt widget behind the control: for the platform layer and GUI tests only.
-    QWidget* Widget() const { return widget_; }
+    // The backend's object behind the control: for the backends (and, through the Qt
+    // backend's own header, GUI tests) only.
+    TNativeControl* Native() const { return native_; }
 
   protected:
-    // The control takes `widget` over; a parent, when given, owns the new control.
-    TControl(TWinControl* parent, QWidget* widget);
+    // The control takes `native` over; a parent, when given, owns the new control.
+    TControl(TWinControl* parent, TNativeControl* native);
 
     // Lets a control redo what depends on its font (a static text re-sizes itself).
     virtual void FontChanged() {}
@@ -83,7 +87,7 @@ class TControl : public TObject {
     void ApplyFont();
 
     TWinControl* parent_;
-    QWidget* widget_;
+    TNativeControl* native_;
     TAlign align_ = alNone;
     std::optional<TFont> font_;
     std::optional<TColor> color_;
@@ -107,7 +111,7 @@ class TWinControl : public TControl {
     void SetFocus();
 
   protected:
-    TWinControl(TWinControl* parent, QWidget* widget);
+    TWinControl(TWinControl* parent, TNativeControl* native);
     // For controls that cannot take the focus at all.
     void SetFocusable(bool value);
 
@@ -115,7 +119,7 @@ class TWinControl : public TControl {
     friend class TControl;
     friend class TForm;
     // The Tab key follows the tab orders, depth first, through every focusable control.
-    void CollectTabChain(std::vector<QWidget*>& chain) const;
+    void CollectTabChain(std::vector<TWinControl*>& chain) const;
     void UpdateTabChain();
     TWinControl* TopParent();
 

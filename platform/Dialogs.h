@@ -31,6 +31,9 @@ enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, m
 // closed; returns the button that closed it. The help context is accepted and unused.
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, long helpContext);
 
+// The title of a box of that kind: "Error" for mtError, and so on; empty for mtCustom.
+std::string DialogTitle(TMsgDlgType type);
+
 // A box as it would be shown: its kind, title and text.
 struct TBoxShown {
     TMsgDlgType Type;
@@ -38,9 +41,10 @@ struct TBoxShown {
     std::string Text;
 };
 
-// Where nobody can answer a box (benchmarks, fuzzing), a hook may take every box instead of
-// showing it: MessageDlg then returns mrOk at once, and so does the default error box. An
-// empty hook, the default, shows the boxes.
+// Where nobody can answer a box (benchmarks, fuzzing, the headless backend), a hook may take
+// every box instead of showing it: MessageDlg then returns mrOk at once, and so does the
+// default error box. An empty hook, the default, shows the boxes; without a window system,
+// "showing" is a line on the standard error.
 using TBoxHook = std::function<void(const TBoxShown&)>;
 void SetBoxHook(TBoxHook hook);
 // True when a hook took the box.

@@ -59,7 +59,9 @@ class TForm : public TWinControl {
 
   private:
     friend class TApplication;
+    // The backends tell the form when it first appears.
     friend class FormWidget;
+    friend class TControl;
     void Shown();
 
     bool scaled_ = true;
@@ -74,8 +76,9 @@ class TApplication : public TObject {
     TApplication();
     ~TApplication() override;
 
-    // Prepares the windowing system. Without a display it says so on the standard error
-    // and ends the process with a non-zero exit code.
+    // Prepares the windowing system. When it cannot start (no display, a platform that does
+    // not load) it says why in one line on the standard error and ends the process with a
+    // non-zero exit code. Without a window system there is nothing to prepare.
     void Initialize();
 
     // Creates a form of class T and stores it in `reference` before its creation handler
@@ -95,12 +98,16 @@ class TApplication : public TObject {
         CompleteCreation(form);
     }
 
-    // Runs the message loop until Terminate.
+    // Runs the message loop until Terminate; without a window system there are no messages
+    // and it returns at once.
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
 
     TForm* MainForm() const { return mainForm_; }
+
+    // The program's own file, with its folder.
+    static std::string ExeName();
 
     // Titles the default error box; by default the executable's file name without folder
     // and extension, its first letter in upper case and the others in lower case.

@@ -1,92 +1,93 @@
+// The application object on Qt: the QApplication, its event loop and the default error box.
 #include "Dialogs.h"
 #include "Forms.h"
-#include "RunTime.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-TApplication TheApplication;
-
-std::string ExecutablePath() {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("application") : path.string();
-}
-
-// "polarcurve" gives "Polarcurve": the platform's way of titling an application that sets
-// no title of its own.
-std::string DefaultTitle() {
-    std::string name = std::filesystem::path(ExecutablePath()).stem().string();
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return name;
-}
-
-// Qt reports a display it cannot reach with a page of plugin advice and an abort; the
-// person starting the program needs one line and a plain failure code.
 std::string DisplayName() {
     const char* display = std::getenv("DISPLAY");
     return display && *display ? display : "";
 }
 
-[[noreturn]] void NoDisplay(const std::string& why) {
-    std::string name = std::filesystem::path(ExecutablePath()).filename().string();
+[[noreturn]] void CannotOpenWindows(const std::string& why) {
+    std::string name = std::filesystem::path(TApplication::ExeName()).filename().string();
     std::fprintf(stderr, "%s: cannot open its windows: %s\n", name.c_str(), why.c_str());
     std::exit(1);
 }
 
-void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type != QtFatalMsg) return;
-    std::string display = DisplayName();
-    NoDisplay(display.empty() ? "no display" : "no display at " + display);
+// What Qt said while it looked for its platform plugin.
+std::vector<std::string>& StartupWarnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+std::string FirstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+}
+
+// Qt reports a platform it cannot start with a page of plugin advice and an abort; the person
+// starting the program needs one line and a plain failure code. A display that does not
+// answer is "no display"; anything else (a plugin that does not load, an unknown platform,
+// no compositor) is told in Qt's own words.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            StartupWarnings().push_back(FirstLine(message));
+        return;
+    }
+    for (const std::string& warning : StartupWarnings()) {
+        if (warning.find("could not connect to display") != std::string::npos) {
+            std::string display = DisplayName();
+            CannotOpenWindows(display.empty() ? "no display" : "no display at " + display);
+        }
+    }
+    for (const std::string& warning : StartupWarnings())
+        if (!warning.empty()) CannotOpenWindows(warning);
+    CannotOpenWindows(FirstLine(message));
+}
+
+// The windows are designed in pixels, one line one pixel wide: Qt's scaling by the screen's
+// resolution would double some pixels of the plane and not others. A scale factor the user
+// asks for explicitly is kept, rounded to a whole one so that every pixel grows alike.
+void KeepDesignedPixels() {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        bool valid = false;
+        double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&valid);
+        long whole = valid && std::isfinite(factor) ? std::lround(std::min(factor, 16.0)) : 1;
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(static_cast<int>(std::max(whole, 1L))));
+    }
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
 } // namespace
-
-TApplication* const Application = &TheApplication;
-
-TApplication::TApplication() : title_(DefaultTitle()) {}
-
-// The forms live until the process ends; their windows go with the process.
-TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     if (!QApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && DisplayName().empty() &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            NoDisplay("no display (DISPLAY is not set); run it on a desktop");
-        static std::string program = ExecutablePath();
+            CannotOpenWindows("no display (DISPLAY is not set); run it on a desktop");
+        KeepDesignedPixels();
+        static std::string program = ExeName();
         static char* arguments[] = {program.data(), nullptr};
         static int count = 1;
         QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
         new QApplication(count, arguments);
         qInstallMessageHandler(previous);
+        StartupWarnings().clear();
     }
     // Only closing the main form ends the program, not closing the last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
-}
-
-void TApplication::BeginDesign() {
-    ++designDepth_;
-}
-void TApplication::EndDesign() {
-    --designDepth_;
-}
-
-void TApplication::CompleteCreation(TForm* form) {
-    forms_.push_back(form);
-    CallEvent(form->OnCreate, form);
-    form->designing_ = false;
-    if (form->showWhenCreated_) form->Widget()->show();
-    if (!mainForm_) mainForm_ = form;
 }
 
 void TApplication::Run() {
@@ -110,42 +111,4 @@ void TApplication::ShowException(const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(message), QMessageBox::Ok);
     box.exec();
-}
-
-void TApplication::HandleException() {
-    ResetFloatingPointState();
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(Exception("Unknown exception"));
-    }
-    ResetFloatingPointState();
-}
-
-void TApplication::DestroyForms() {
-    while (!forms_.empty()) {
-        TForm* form = forms_.back();
-        forms_.pop_back();
-        delete form;
-    }
-    mainForm_ = nullptr;
-    terminated_ = false;
-}
-
-// The one place where handlers are called: whatever a handler throws ends there, so no
-// exception ever unwinds through Qt's event loop.
-void CallEvent(const TNotifyEvent& handler, TObject* sender) {
-    if (!handler) return;
-    try {
-        try {
-            handler(sender);
-        } catch (...) {
-            Application->HandleException();
-        }
-    } catch (...) {
-        // The error box itself failed; nothing is left to tell the person with.
-        ResetFloatingPointState();
-    }
 }

@@ -1,24 +1,24 @@
+// Message dialogs as modal QMessageBox windows.
 #include "Dialogs.h"
 
 #include <QMessageBox>
-#include <utility>
 
 namespace {
 
-std::pair<QMessageBox::Icon, QString> KindOf(TMsgDlgType type) {
+QMessageBox::Icon IconOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return {QMessageBox::Warning, QStringLiteral("Warning")};
+        return QMessageBox::Warning;
     case mtError:
-        return {QMessageBox::Critical, QStringLiteral("Error")};
+        return QMessageBox::Critical;
     case mtInformation:
-        return {QMessageBox::Information, QStringLiteral("Information")};
+        return QMessageBox::Information;
     case mtConfirmation:
-        return {QMessageBox::Question, QStringLiteral("Confirm")};
+        return QMessageBox::Question;
     case mtCustom:
         break;
     }
-    return {QMessageBox::NoIcon, QString()};
+    return QMessageBox::NoIcon;
 }
 
 struct ButtonResult {
@@ -37,27 +37,12 @@ constexpr ButtonResult ButtonResults[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 };
 
-TBoxHook& BoxHook() {
-    static TBoxHook hook;
-    return hook;
-}
-
 } // namespace
 
-void SetBoxHook(TBoxHook hook) {
-    BoxHook() = std::move(hook);
-}
-
-bool GiveBoxToHook(const TBoxShown& box) {
-    if (!BoxHook()) return false;
-    BoxHook()(box);
-    return true;
-}
-
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, long) {
-    auto [icon, title] = KindOf(type);
-    if (GiveBoxToHook({type, title.toStdString(), text})) return mrOk;
-    QMessageBox box(icon, title, QString::fromStdString(text));
+    std::string title = DialogTitle(type);
+    if (GiveBoxToHook({type, title, text})) return mrOk;
+    QMessageBox box(IconOf(type), QString::fromStdString(title), QString::fromStdString(text));
     for (const ButtonResult& entry : ButtonResults)
         if (buttons.Contains(entry.Button)) box.addButton(entry.Standard);
     box.exec();

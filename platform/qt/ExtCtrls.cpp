@@ -1,15 +1,16 @@
 #include "ExtCtrls.h"
 
 #include "ImageWidget.h"
+#include "QtNative.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cstring>
 
-TPanel::TPanel(TWinControl* parent) : TWinControl(parent, new QWidget) {}
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent, AsNative(new QWidget)) {}
 
-TImage::TImage(TWinControl* parent) : TControl(parent, new ImageWidget(this)) {}
+TImage::TImage(TWinControl* parent) : TControl(parent, AsNative(new ImageWidget(this))) {}
 
 // The widget goes with TControl's destructor, after the bitmap it might still paint: cut
 // the bitmap's tie to it first.
@@ -21,17 +22,17 @@ void TImage::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
     if (bitmap_) bitmap_->OnChange = nullptr;
     bitmap_ = std::move(bitmap);
     if (bitmap_) {
-        QWidget* widget = Widget();
+        QWidget* widget = QtWidget(this);
         // update() rather than repaint(): a command that ends with an error, without its
         // own Repaint, still shows what it drew once the event loop runs.
         bitmap_->OnChange = [widget] { widget->update(); };
         bitmap_->ChangeShown();
     }
-    Widget()->update();
+    QtWidget(this)->update();
 }
 
 void TImage::Repaint() {
-    Widget()->repaint();
+    QtWidget(this)->repaint();
 }
 
 void ImageWidget::Follow(const TBitmap& bitmap) {

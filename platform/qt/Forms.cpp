@@ -1,4 +1,7 @@
+// Forms as top-level Qt widgets: the caption, the system close box and the first showing.
 #include "Forms.h"
+
+#include "QtNative.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -25,55 +28,19 @@ class FormWidget : public QWidget {
 };
 
 TForm::TForm()
-    : TWinControl(nullptr, new FormWidget(this)), designing_(Application->designDepth_ > 0) {}
-
-TForm::~TForm() = default;
+    : TWinControl(nullptr, AsNative(new FormWidget(this))),
+      designing_(Application->designDepth_ > 0) {}
 
 std::string TForm::Caption() const {
-    return Widget()->windowTitle().toStdString();
+    return QtWidget(this)->windowTitle().toStdString();
 }
 
 void TForm::SetCaption(const std::string& value) {
-    Widget()->setWindowTitle(QString::fromStdString(value));
-}
-
-int TForm::Width() const {
-    return ClientWidth() + 2 * FrameBorder;
-}
-int TForm::Height() const {
-    return ClientHeight() + CaptionHeight + FrameBorder;
-}
-void TForm::SetWidth(int value) {
-    TWinControl::SetWidth(value - 2 * FrameBorder);
-}
-void TForm::SetHeight(int value) {
-    TWinControl::SetHeight(value - CaptionHeight - FrameBorder);
-}
-int TForm::ClientWidth() const {
-    return TWinControl::Width();
-}
-int TForm::ClientHeight() const {
-    return TWinControl::Height();
-}
-
-bool TForm::Visible() const {
-    return designing_ ? showWhenCreated_ : TWinControl::Visible();
-}
-
-void TForm::SetVisible(bool value) {
-    if (designing_)
-        showWhenCreated_ = value;
-    else
-        TWinControl::SetVisible(value);
-}
-
-void TForm::SetActiveControl(TWinControl* control) {
-    activeControl_ = control;
-    if (control && shownBefore_) control->SetFocus();
+    QtWidget(this)->setWindowTitle(QString::fromStdString(value));
 }
 
 void TForm::Close() {
-    Widget()->close();
+    QtWidget(this)->close();
 }
 
 // A form that appears takes the keyboard, as a new window does on the platform, and its
@@ -82,5 +49,5 @@ void TForm::Shown() {
     if (shownBefore_) return;
     shownBefore_ = true;
     if (activeControl_) activeControl_->SetFocus();
-    Widget()->activateWindow();
+    QtWidget(this)->activateWindow();
 }

@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "QtFonts.h"
+#include "QtNative.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,57 +17,57 @@ QString ToQString(const std::string& text) {
 
 } // namespace
 
-TButton::TButton(TWinControl* parent) : TWinControl(parent, new QPushButton) {
-    auto* button = static_cast<QPushButton*>(Widget());
+TButton::TButton(TWinControl* parent) : TWinControl(parent, AsNative(new QPushButton)) {
+    auto* button = static_cast<QPushButton*>(QtWidget(this));
     // Enter presses the focused button, as on the platform.
     button->setAutoDefault(true);
     QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
 }
 
 std::string TButton::Caption() const {
-    return static_cast<QPushButton*>(Widget())->text().toStdString();
+    return static_cast<QPushButton*>(QtWidget(this))->text().toStdString();
 }
 
 void TButton::SetCaption(const std::string& value) {
-    static_cast<QPushButton*>(Widget())->setText(ToQString(value));
+    static_cast<QPushButton*>(QtWidget(this))->setText(ToQString(value));
 }
 
 void TButton::Click() {
     CallEvent(OnClick, this);
 }
 
-TEdit::TEdit(TWinControl* parent) : TWinControl(parent, new QLineEdit) {
+TEdit::TEdit(TWinControl* parent) : TWinControl(parent, AsNative(new QLineEdit)) {
     // Qt's edit stops at 32,767 characters unless told otherwise.
-    static_cast<QLineEdit*>(Widget())->setMaxLength(INT_MAX);
+    static_cast<QLineEdit*>(QtWidget(this))->setMaxLength(INT_MAX);
 }
 
 std::string TEdit::Text() const {
-    return static_cast<QLineEdit*>(Widget())->text().toStdString();
+    return static_cast<QLineEdit*>(QtWidget(this))->text().toStdString();
 }
 
 void TEdit::SetText(const std::string& value) {
-    static_cast<QLineEdit*>(Widget())->setText(ToQString(value));
+    static_cast<QLineEdit*>(QtWidget(this))->setText(ToQString(value));
 }
 
-TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent, new QCheckBox) {}
+TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent, AsNative(new QCheckBox)) {}
 
 std::string TCheckBox::Caption() const {
-    return static_cast<QCheckBox*>(Widget())->text().toStdString();
+    return static_cast<QCheckBox*>(QtWidget(this))->text().toStdString();
 }
 
 void TCheckBox::SetCaption(const std::string& value) {
-    static_cast<QCheckBox*>(Widget())->setText(ToQString(value));
+    static_cast<QCheckBox*>(QtWidget(this))->setText(ToQString(value));
 }
 
 bool TCheckBox::Checked() const {
-    return static_cast<QCheckBox*>(Widget())->isChecked();
+    return static_cast<QCheckBox*>(QtWidget(this))->isChecked();
 }
 void TCheckBox::SetChecked(bool value) {
-    static_cast<QCheckBox*>(Widget())->setChecked(value);
+    static_cast<QCheckBox*>(QtWidget(this))->setChecked(value);
 }
 
-TStaticText::TStaticText(TWinControl* parent) : TWinControl(parent, new QLabel) {
-    auto* label = static_cast<QLabel*>(Widget());
+TStaticText::TStaticText(TWinControl* parent) : TWinControl(parent, AsNative(new QLabel)) {
+    auto* label = static_cast<QLabel*>(QtWidget(this));
     label->setTextFormat(Qt::PlainText);
     SetFocusable(false);
     ShowCaption();
@@ -89,7 +90,7 @@ void TStaticText::FontChanged() {
 
 // A symbol font's text is single bytes; every other caption is UTF-8.
 void TStaticText::ShowCaption() {
-    auto* label = static_cast<QLabel*>(Widget());
+    auto* label = static_cast<QLabel*>(QtWidget(this));
     TFont font = Font();
     label->setText(font.Charset == SYMBOL_CHARSET ? FontText(font, caption_) : ToQString(caption_));
     label->adjustSize();

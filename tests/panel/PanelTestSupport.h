@@ -5,6 +5,7 @@
 #include "ControlPanel.h"
 #include "Draw2D.h"
 #include "Forms.h"
+#include "QtNative.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,13 +86,13 @@ class PanelTest : public testing::Test {
     // Presses Draw as the person does, closing and recording any dialog it opens.
     std::vector<SeenDialog> Draw() {
         DialogCatcher catcher;
-        QTest::mouseClick(Control_Panel->Button1->Widget(), Qt::LeftButton);
+        QTest::mouseClick(QtWidget(Control_Panel->Button1), Qt::LeftButton);
         return catcher.Seen();
     }
 
     // Replaces an edit's text by typing, as the person does.
     static void Type(TEdit* edit, const std::string& text) {
-        auto* line = static_cast<QLineEdit*>(edit->Widget());
+        auto* line = static_cast<QLineEdit*>(QtWidget(edit));
         line->selectAll();
         line->del();
         QTest::keyClicks(line, QString::fromStdString(text));

@@ -1,5 +1,6 @@
 // The Draw command when it draws: how many samples it takes, and what the bitmap holds.
 #include "PanelTestSupport.h"
+#include "QtNative.h"
 
 TEST_F(PanelTest, DefaultsDrawABlueCurveOverRedAxes) {
     MarkPoints();
@@ -29,7 +30,7 @@ TEST_F(PanelTest, TwoDrawsInARowLeaveTheSameBitmap) {
 TEST_F(PanelTest, WithoutAxesTheSameCurveOnAPlainPlane) {
     Draw();
     std::vector<uint8_t> withAxes = Pixels();
-    QTest::mouseClick(Control_Panel->CheckBox1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(Control_Panel->CheckBox1), Qt::LeftButton);
     ASSERT_FALSE(Control_Panel->CheckBox1->Checked());
     Draw();
     std::vector<uint8_t> withoutAxes = Pixels();

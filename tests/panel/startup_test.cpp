@@ -1,5 +1,6 @@
 // The two windows as the program starts them, the Tab cycle, and what closing them does.
 #include "PanelTestSupport.h"
+#include "QtNative.h"
 
 #include <QLabel>
 
@@ -28,7 +29,7 @@ TEST_F(PanelTest, PlaneIsTheMainWindowBesideThePanel) {
     EXPECT_EQ(Draw2D->ClientWidth(), 500);
     EXPECT_EQ(Draw2D->ClientHeight(), 500);
     EXPECT_TRUE(Draw2D->Visible());
-    EXPECT_TRUE(Draw2D->Widget()->isVisible());
+    EXPECT_TRUE(QtWidget(Draw2D)->isVisible());
 }
 
 TEST_F(PanelTest, PlaneStartsWhite) {
@@ -102,7 +103,7 @@ TEST_F(PanelTest, StaticTextsStandAsDesigned) {
         EXPECT_EQ(row.Control->Font().Height, row.FontHeight);
         EXPECT_EQ(row.Control->Font().Charset, row.Charset);
         EXPECT_EQ(row.Control->TabOrder(), row.TabOrder);
-        EXPECT_EQ(row.Control->Widget()->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(QtWidget(row.Control)->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_EQ(panel.StaticText4->Font().Name, "Symbol");
     EXPECT_EQ(panel.EditEq->Font().Height, -12);
@@ -112,13 +113,13 @@ TEST_F(PanelTest, StaticTextsStandAsDesigned) {
 
 // In the symbol font the label before the formula box reads as rho and an equals sign.
 TEST_F(PanelTest, FormulaLabelShowsRho) {
-    auto* label = qobject_cast<QLabel*>(Control_Panel->StaticText4->Widget());
+    auto* label = qobject_cast<QLabel*>(QtWidget(Control_Panel->StaticText4));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QString::fromUtf8("ρ ="));
 }
 
 TEST_F(PanelTest, DrawButtonHasTheFocus) {
-    EXPECT_EQ(Control_Panel->Widget()->focusWidget(), Control_Panel->Button1->Widget());
+    EXPECT_EQ(QtWidget(Control_Panel)->focusWidget(), QtWidget(Control_Panel->Button1));
 }
 
 TEST_F(PanelTest, TabVisitsTheInputsInTabOrderAndReturnsToDraw) {
@@ -126,22 +127,22 @@ TEST_F(PanelTest, TabVisitsTheInputsInTabOrderAndReturnsToDraw) {
     const std::vector<TWinControl*> cycle = {
         panel.Button2, panel.EditX1,  panel.EditX2, panel.EditY1,  panel.EditY2, panel.CheckBox1,
         panel.EditFi1, panel.EditFi2, panel.EditEq, panel.EditSeg, panel.Button1};
-    QWidget* window = panel.Widget();
+    QWidget* window = QtWidget(&panel);
     for (TWinControl* expected : cycle) {
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(window->focusWidget(), expected->Widget())
+        EXPECT_EQ(window->focusWidget(), QtWidget(expected))
             << window->focusWidget()->metaObject()->className();
     }
 }
 
 TEST_F(PanelTest, ClosingThePanelOnlyHidesIt) {
-    Control_Panel->Widget()->close();
+    QtWidget(Control_Panel)->close();
     EXPECT_FALSE(Control_Panel->Visible());
     EXPECT_TRUE(Draw2D->Visible());
     EXPECT_FALSE(Application->Terminated());
 }
 
 TEST_F(PanelTest, ClosingThePlaneEndsTheApplication) {
-    Draw2D->Widget()->close();
+    QtWidget(Draw2D)->close();
     EXPECT_TRUE(Application->Terminated());
 }

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "PanelTestSupport.h"
+#include "QtNative.h"
 #include "RunTime.h"
 #include "StdCtrls.h"
 
@@ -62,9 +63,9 @@ TEST_F(WindowingTest, FormCreatedInsideAnotherCreationHandlerBecomesTheMainForm)
         Outer() {
             SetVisible(true);
             OnCreate = [this](TObject*) {
-                OuterShownDuringCreation = Widget()->isVisible();
+                OuterShownDuringCreation = QtWidget(this)->isVisible();
                 Application->CreateForm(InnerForm);
-                InnerShownAfterCreation = InnerForm->Widget()->isVisible();
+                InnerShownAfterCreation = QtWidget(InnerForm)->isVisible();
             };
         }
         Inner* InnerForm = nullptr;
@@ -75,7 +76,7 @@ TEST_F(WindowingTest, FormCreatedInsideAnotherCreationHandlerBecomesTheMainForm)
     Application->CreateForm(outer);
     EXPECT_FALSE(outer->OuterShownDuringCreation);
     EXPECT_TRUE(outer->InnerShownAfterCreation);
-    EXPECT_TRUE(outer->Widget()->isVisible());
+    EXPECT_TRUE(QtWidget(outer)->isVisible());
     EXPECT_EQ(Application->MainForm(), outer->InnerForm);
 }
 
@@ -90,7 +91,7 @@ TEST_F(WindowingTest, ExceptionFromAClickHandlerIsShownAndResetsTheFloatingPoint
         RaiseZeroDivide();
     };
     DialogCatcher catcher;
-    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(button), Qt::LeftButton);
     ASSERT_EQ(catcher.Seen().size(), 1u);
     EXPECT_EQ(catcher.Seen()[0].Text, "Floating point division by zero.");
     EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO), 0);
@@ -114,8 +115,8 @@ TEST_F(WindowingTest, EditTakesTextOfAnyLength) {
     std::string text(100000, '7');
     edit->SetText(text);
     EXPECT_EQ(edit->Text(), text);
-    QTest::keyClick(edit->Widget(), Qt::Key_End);
-    QTest::keyClicks(edit->Widget(), "8");
+    QTest::keyClick(QtWidget(edit), Qt::Key_End);
+    QTest::keyClicks(QtWidget(edit), "8");
     EXPECT_EQ(edit->Text().size(), text.size() + 1);
 }
 
@@ -140,5 +141,5 @@ TEST_F(WindowingTest, ControlsWithoutAFontOfTheirOwnFollowTheForm) {
     auto* button = new TButton(form);
     form->SetFont(TFont{"MS Sans Serif", -10, clWindowText, DEFAULT_CHARSET});
     EXPECT_EQ(button->Font().Height, -10);
-    EXPECT_EQ(button->Widget()->font().pixelSize(), 10);
+    EXPECT_EQ(QtWidget(button)->font().pixelSize(), 10);
 }

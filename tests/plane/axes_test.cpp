@@ -1,5 +1,6 @@
 // The axes: step and exponent, tick indices, tick marks and the positions of every text.
 #include "PlaneTestSupport.h"
+#include "QtNative.h"
 
 #include <QImage>
 #include <QWidget>
@@ -497,7 +498,7 @@ TEST_F(Axes, WritesAPictureOfTheDefaultPlane) {
     EXPECT_EQ(n, 502);
     plane->RasterPolyline(plane->Points, static_cast<uint16_t>(n), IndexBlue);
     plane->Image1->Repaint();
-    QImage shown = plane->Image1->Widget()->grab().toImage();
+    QImage shown = QtWidget(plane->Image1)->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(500, 500));
     EXPECT_TRUE(shown.save(PLANE_TEST_OUTPUT_DIR "/plane_default_axes.png"));
     EXPECT_EQ(QColor(shown.pixel(100, 100)), QColor(255, 255, 255));

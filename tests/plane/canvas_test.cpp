@@ -2,6 +2,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "QtNative.h"
 #include "Windows.h"
 
 #include <QCoreApplication>
@@ -276,7 +277,7 @@ class Image : public testing::Test {
         image->SetBitmap(std::move(bitmap));
         form.Show();
         QCoreApplication::processEvents();
-        image->Widget()->installEventFilter(&counter);
+        QtWidget(image)->installEventFilter(&counter);
     }
 
     TForm form;
@@ -289,7 +290,7 @@ TEST_F(Image, ShowsTheBitmapsExactColours) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
             bitmap.ScanLine(y)[x] = static_cast<uint8_t>(x + 3 * y);
-    QImage shown = image->Widget()->grab().toImage();
+    QImage shown = QtWidget(image)->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(100, 100));
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Draw2D.h"
 #include "Forms.h"
+#include "QtNative.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -44,7 +45,7 @@ class DrawLeakTest : public testing::Test {
         Application->CreateForm(Control_Panel);
         // Until the windows are exposed a repaint paints nothing, and the paint's memory is
         // part of what is measured.
-        for (QWidget* window : {Control_Panel->Widget(), Draw2D->Widget()})
+        for (QWidget* window : {QtWidget(Control_Panel), QtWidget(Draw2D)})
             while (!window->windowHandle() || !window->windowHandle()->isExposed())
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -57,7 +58,7 @@ class DrawLeakTest : public testing::Test {
 
     // A click as Qt delivers it, then the event loop's turn, as between a person's clicks.
     void Draws(int count) {
-        auto* button = static_cast<QPushButton*>(Control_Panel->Button1->Widget());
+        auto* button = static_cast<QPushButton*>(QtWidget(Control_Panel->Button1));
         for (int draw = 0; draw < count; ++draw) {
             button->click();
             QApplication::processEvents();

@@ -1,14 +1,9 @@
 #include "Graphics.h"
 
-#include "QtFonts.h"
-
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
+#include "FontRaster.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 // --- TBitmap ----------------------------------------------------------------------------
 
@@ -137,104 +132,19 @@ void TCanvas::LineTo(int x, int y) {
     }
 }
 
-namespace {
-
-// Resolving a font and measuring its cell takes far longer than drawing a short label, and
-// the axes draw dozens of labels in one font: keep the last font resolved.
-struct ResolvedFont {
-    std::string name;
-    int height = 0;
-    TFontCharset charset = 0;
-    QFont font;
-    int ascent = 0;
-    int cellHeight = 0;
-};
-
-const ResolvedFont& Resolve(const TFont& font) {
-    static ResolvedFont last;
-    static bool filled = false;
-    if (!filled || last.name != font.Name || last.height != font.Height ||
-        last.charset != font.Charset) {
-        last.name = font.Name;
-        last.height = font.Height;
-        last.charset = font.Charset;
-        last.font = ToQFont(font);
-        QFontMetrics metrics(last.font);
-        last.ascent = metrics.ascent();
-        last.cellHeight = metrics.height();
-        filled = true;
-    }
-    return last;
-}
-
-} // namespace
-
 int TCanvas::TextWidth(const std::string& text) const {
-    return QFontMetrics(Resolve(Font).font).horizontalAdvance(FontText(Font, text));
+    return TextAdvance(Font, text);
 }
 
 int TCanvas::TextHeight(const std::string&) const {
-    return Resolve(Font).cellHeight;
+    return TextCellHeight(Font);
 }
-
-namespace {
-
-// A label's glyphs as the one-bit mask leaves them, one byte a pixel, 1 for ink.
-struct TextMask {
-    int width = 0;
-    std::vector<uint8_t> ink;
-};
-
-// Rendering a label through QPainter takes several microseconds, copying a stored mask a
-// fraction of one, and the axes draw the same few dozen labels on every Draw. The masks are
-// kept per font and text; a Draw over many windows may meet thousands of distinct labels,
-// so the store starts afresh once it holds more than that.
-const TextMask& MaskOf(const TFont& font, const ResolvedFont& resolved, const std::string& text) {
-    static std::unordered_map<std::string, TextMask> masks;
-    constexpr size_t MaxMasks = 4096;
-    std::string key = font.Name;
-    key += '\0';
-    key += std::to_string(font.Height);
-    key += '\0';
-    key += static_cast<char>(font.Charset);
-    key += text;
-    auto found = masks.find(key);
-    if (found != masks.end()) return found->second;
-    if (masks.size() >= MaxMasks) masks.clear();
-
-    TextMask& mask = masks[key];
-    QString shown = FontText(font, text);
-    mask.width = QFontMetrics(resolved.font).horizontalAdvance(shown);
-    int height = resolved.cellHeight;
-    if (mask.width <= 0 || height <= 0) return mask;
-    // A one-bit mask keeps every glyph pixel either ink or paper: no blended colours can
-    // reach the 8-bit bitmap.
-    // Index 1 is the ink: the painter matches its pen to the nearest table entry.
-    QImage image(mask.width, height, QImage::Format_MonoLSB);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
-    {
-        QPainter painter(&image);
-        painter.setFont(resolved.font);
-        painter.setPen(Qt::black);
-        painter.drawText(0, resolved.ascent, shown);
-    }
-    mask.ink.resize(static_cast<size_t>(mask.width) * height);
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < mask.width; ++column)
-            mask.ink[static_cast<size_t>(row) * mask.width + column] =
-                image.pixelIndex(column, row) ? 1 : 0;
-    return mask;
-}
-
-} // namespace
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (OnTextOut) OnTextOut(x, y, text);
-    const ResolvedFont& resolved = Resolve(Font);
-    const TextMask& mask = MaskOf(Font, resolved, text);
-    int width = mask.width;
-    int height = resolved.cellHeight;
+    const TTextMask& mask = TextMaskOf(Font, text);
+    int width = mask.Width;
+    int height = mask.Height;
     // The pen moves past the text; coordinates wrap in 32 bits as the platform's do.
     penPos_ = {static_cast<int>(static_cast<uint32_t>(x) + static_cast<uint32_t>(width)), y};
     if (width <= 0 || height <= 0) return;
@@ -246,7 +156,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
             right = std::min<int64_t>(int64_t{x} + width, bitmap_->Width());
     for (int64_t row = top; row < bottom; ++row) {
         uint8_t* pixels = bitmap_->ScanLine(static_cast<int>(row));
-        const uint8_t* ink = mask.ink.data() + static_cast<size_t>(row - y) * width;
+        const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(row - y) * width;
         for (int64_t column = left; column < right; ++column)
             pixels[column] = colors[ink[column - x]];
     }

@@ -38,8 +38,8 @@ constexpr TColor RGB(uint8_t red, uint8_t green, uint8_t blue) {
     return red | (green << 8) | (blue << 16);
 }
 
-// The character set a font is asked for. Kept so that a font reads as designed; the Qt
-// layer works in Unicode and only the symbol set changes what a text shows.
+// The character set a font is asked for. Kept so that a font reads as designed; text is
+// Unicode throughout and only the symbol set changes what a text shows.
 using TFontCharset = uint8_t;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SYMBOL_CHARSET = 2;

@@ -1,0 +1,35 @@
+// The application object without a window system: no loop to run, and boxes that go to the
+// program's hook or, without one, to the standard error.
+#include "Dialogs.h"
+#include "Forms.h"
+
+#include <cstdio>
+
+namespace {
+
+void PrintBox(const TBoxShown& box) {
+    std::fprintf(stderr, "%s: %s\n", box.Title.c_str(), box.Text.c_str());
+}
+
+} // namespace
+
+void TApplication::Initialize() {}
+
+void TApplication::Run() {}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    std::string message = error.what();
+    if (!message.empty() && message.back() != '.') message += '.';
+    TBoxShown box{mtError, title_, message};
+    if (!GiveBoxToHook(box)) PrintBox(box);
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons, long) {
+    TBoxShown box{type, DialogTitle(type), text};
+    if (!GiveBoxToHook(box)) PrintBox(box);
+    return mrOk;
+}

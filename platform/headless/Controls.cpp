@@ -1,0 +1,112 @@
+// Controls without a window: each keeps its geometry, visibility and colour in its record;
+// the keyboard focus is one pointer for the whole program.
+#include "Controls.h"
+
+#include "Forms.h"
+#include "Native.h"
+
+#include <algorithm>
+
+namespace {
+
+TWinControl* FocusedControl = nullptr;
+
+} // namespace
+
+TControl::TControl(TWinControl* parent, TNativeControl* native) : parent_(parent), native_(native) {
+    if (parent) parent->children_.emplace_back(this);
+}
+
+TControl::~TControl() {
+    delete native_;
+}
+
+int TControl::Left() const {
+    return native_->Left;
+}
+int TControl::Top() const {
+    return native_->Top;
+}
+int TControl::Width() const {
+    return native_->Width;
+}
+int TControl::Height() const {
+    return native_->Height;
+}
+void TControl::SetLeft(int value) {
+    native_->Left = value;
+}
+void TControl::SetTop(int value) {
+    native_->Top = value;
+}
+void TControl::SetWidth(int value) {
+    native_->Width = std::max(value, 0);
+}
+void TControl::SetHeight(int value) {
+    native_->Height = std::max(value, 0);
+}
+
+bool TControl::Visible() const {
+    return native_->Visible;
+}
+
+// A form that appears for the first time gives the focus to its active control, as a new
+// window does.
+void TControl::SetVisible(bool value) {
+    native_->Visible = value;
+    if (auto* form = dynamic_cast<TForm*>(this); form && value) form->Shown();
+}
+
+void TControl::SetAlign(TAlign value) {
+    align_ = value;
+    if (value == alClient && parent_)
+        SetBounds(0, 0, parent_->native_->Width, parent_->native_->Height);
+}
+
+void TControl::ApplyFont() {
+    FontChanged();
+    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+        for (auto& child : container->children_)
+            if (child->ParentFont()) child->ApplyFont();
+    }
+}
+
+void TControl::SetColor(TColor value) {
+    color_ = value;
+}
+
+TWinControl::TWinControl(TWinControl* parent, TNativeControl* native)
+    : TControl(parent, native), focusable_(native->Focusable) {
+    if (parent) parent->tabList_.push_back(this);
+}
+
+TWinControl::~TWinControl() {
+    if (FocusedControl == this) FocusedControl = nullptr;
+    tabList_.clear();
+    while (!children_.empty())
+        children_.pop_back();
+    if (TWinControl* parent = Parent()) {
+        auto& list = parent->tabList_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void TWinControl::SetTabStop(bool value) {
+    tabStop_ = value;
+}
+
+void TWinControl::SetFocusable(bool value) {
+    focusable_ = value;
+    if (!value && FocusedControl == this) FocusedControl = nullptr;
+}
+
+bool TWinControl::Focused() const {
+    return FocusedControl == this;
+}
+
+void TWinControl::SetFocus() {
+    if (focusable_) FocusedControl = this;
+}
+
+// The chain is walked when it is needed; there is no window system to tell.
+void TWinControl::UpdateTabChain() {}

@@ -1,0 +1,25 @@
+// What the headless backend keeps for a control in place of a window: its properties.
+#pragma once
+
+#include "Controls.h"
+
+#include <string>
+
+struct TNativeControl {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Visible = true;
+    // Whether the control can take the focus at all (buttons, edits, check boxes).
+    bool Focusable = false;
+    // A form's caption, a button's or check box's caption, an edit's text.
+    std::string Text;
+    bool Checked = false;
+};
+
+inline TNativeControl* NewNative(bool focusable) {
+    auto* native = new TNativeControl;
+    native->Focusable = focusable;
+    return native;
+}

@@ -1,0 +1,59 @@
+// The controls' logic that does not depend on a window system: bounds, inherited fonts and
+// colours, and the tab order.
+#include "Controls.h"
+
+#include <algorithm>
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    SetLeft(left);
+    SetTop(top);
+    SetWidth(width);
+    SetHeight(height);
+}
+
+TFont TControl::Font() const {
+    if (font_) return *font_;
+    if (parent_) return parent_->Font();
+    return TFont{};
+}
+
+void TControl::SetFont(const TFont& value) {
+    font_ = value;
+    ApplyFont();
+}
+
+TColor TControl::Color() const {
+    if (color_) return *color_;
+    if (parent_) return parent_->Color();
+    return clBtnFace;
+}
+
+int TWinControl::TabOrder() const {
+    if (!Parent()) return -1;
+    const auto& list = Parent()->tabList_;
+    return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int value) {
+    TWinControl* parent = Parent();
+    if (!parent) return;
+    auto& list = parent->tabList_;
+    list.erase(std::find(list.begin(), list.end(), this));
+    value = std::clamp(value, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + value, this);
+    parent->UpdateTabChain();
+}
+
+void TWinControl::CollectTabChain(std::vector<TWinControl*>& chain) const {
+    for (TWinControl* control : tabList_) {
+        if (control->focusable_ && control->tabStop_) chain.push_back(control);
+        control->CollectTabChain(chain);
+    }
+}
+
+TWinControl* TWinControl::TopParent() {
+    TWinControl* top = this;
+    while (top->Parent())
+        top = top->Parent();
+    return top;
+}
