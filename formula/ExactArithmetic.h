@@ -78,6 +78,14 @@ template <bool Fma>
 // The accepting tests: true when r is the x87's result of the operation. Parity is a coin
 // toss from one operation to the next, so the tests combine their parts without branches:
 // the error terms cost less than a mispredicted jump.
+// And and or without a jump: the results of comparisons combined as bits.
+[[gnu::always_inline]] inline bool Both(bool a, bool b) {
+    return static_cast<int>(a) & static_cast<int>(b);
+}
+[[gnu::always_inline]] inline bool Either(bool a, bool b) {
+    return static_cast<int>(a) | static_cast<int>(b);
+}
+
 [[gnu::always_inline]] inline bool IsFinite(double r) {
     return (std::bit_cast<uint64_t>(r) & 0x7FF0000000000000ULL) != 0x7FF0000000000000ULL;
 }
@@ -85,14 +93,14 @@ template <bool Fma>
 template <bool Fma> [[gnu::always_inline]] inline bool SumIsExact(double x, double y, double r) {
     const double z = r - x; // TwoSum, exact for every finite r
     const double e = (x - (r - z)) + (y - z);
-    return IsFinite(r) & (IsEven(r) | StaysAfterNudge<Fma>(r, e));
+    return Both(IsFinite(r), Either(IsEven(r), StaysAfterNudge<Fma>(r, e)));
 }
 
 template <bool Fma>
 [[gnu::always_inline]] inline bool ProductIsExact(double x, double y, double r) {
     const bool errorIsExact = std::fabs(r) >= SmallestExactError;
-    return IsFinite(r) &
-           (IsEven(r) | (errorIsExact & StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r))));
+    const bool stays = StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r));
+    return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
 }
 
 // For a quotient, e = rho / y with the remainder rho = x - r*y, exact. Rather than divide
@@ -108,7 +116,7 @@ template <bool Fma>
     const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
     const double halfGap = power * (powerOfTwo ? 0x1p-54 : 0x1p-53);
     const bool errorIsExact =
-        (std::fabs(r) >= SmallestExactError) & (std::fabs(x) >= SmallestExactError);
+        Both(std::fabs(r) >= SmallestExactError, std::fabs(x) >= SmallestExactError);
     double remainder; // x - r * y, exact
     if constexpr (Fma) {
         remainder = __builtin_fma(-r, y, x);
@@ -117,7 +125,7 @@ template <bool Fma>
         remainder = (x - product) - ProductError<false>(r, y, product);
     }
     const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
-    return IsFinite(r) & (IsEven(r) | (errorIsExact & stays));
+    return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
 }
 
 // A constant whose significand has at most 11 bits: its products need no test.

@@ -1,5 +1,6 @@
 // Any typed formula, at any t, ends in a value, one of the engine's messages or one of the
-// run time's three faults; the compiled program always keeps its end marker.
+// run time's three faults; the compiled program always keeps its end marker; and the
+// evaluation plan, with fused multiply-add and without, gives exactly what the program gives.
 #include "Formula.h"
 #include "RunTime.h"
 
@@ -20,6 +21,18 @@ bool IsKnownText(const std::string& text) {
     return text.empty();
 }
 
+// The value's bits and the error text, or the fault.
+template <class Evaluate> std::string OutcomeOf(Evaluate evaluate, std::string errorText) {
+    try {
+        double value = evaluate(errorText);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return std::to_string(bits) + errorText;
+    } catch (const EMathError& fault) {
+        return fault.what() + errorText;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string formula(reinterpret_cast<const char*>(data), size);
 
     (void)NormalizeFormula(formula);
-    TPostfixProgram program;
+    TPostfixProgram program{};
     std::string errorText = "leftover";
+    std::string compileError;
+    bool compiled = false;
     try {
         CompileFormula(formula, errorText, program);
+        compileError = errorText;
+        compiled = true;
         if (!IsKnownText(errorText)) std::abort();
         if (errorText.empty() && program[MaxProgramTokens].Kind != KindEnd) std::abort();
         const TPostfixProgram before = program;
@@ -45,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!IsKnownText(errorText)) std::abort();
         if (std::memcmp(&before, &program, sizeof program) != 0) std::abort();
     } catch (const EMathError&) {
+        if (!compiled) return 0; // a number too large for a double
+    }
+    const std::string expected = OutcomeOf(
+        [&](std::string& text) { return EvaluateProgram(variables, program, text); }, compileError);
+    for (bool allowFma : {true, false}) {
+        const TEvaluationPlan plan = PlanProgram(program, allowFma);
+        if (OutcomeOf([&](std::string& text) { return EvaluatePlan(variables, plan, text); },
+                      compileError) != expected)
+            std::abort();
     }
     return 0;
 }

@@ -79,9 +79,13 @@ class FormulaSource {
             case 3:
                 formula.insert(at, formula.substr(Pick(formula.size() + 1)));
                 break;
-            default:
-                formula.insert(at, "(" + formula.substr(0, at) + ")");
-                break;
+            default: {
+                // Built in steps: GCC 12 at -O3 warns wrongly about "(" + text.
+                std::string group = "(";
+                group += formula.substr(0, at);
+                group += ")";
+                formula.insert(at, group);
+            } break;
             }
         }
         return formula;
