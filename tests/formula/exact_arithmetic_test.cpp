@@ -6,8 +6,12 @@
 
 #include "FormulaTestSupport.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <random>
 
 using namespace formula_test;
@@ -43,7 +47,7 @@ double X87(Op op, double x, double y) {
 // Operand pairs of one kind.
 class Operands {
   public:
-    explicit Operands(uint64_t seed) : Random(seed) {}
+    explicit Operands(uint64_t seed) : Generator(seed) {}
 
     // x + y within a few 2^-12 units of the gap of x from a midpoint past x.
     void NearMidpointSum(double& x, double& y) {
@@ -67,27 +71,41 @@ class Operands {
         y = std::ldexp(static_cast<double>((b & ~mask) | low), scale - 52) * Sign();
     }
 
-    // x / y near a midpoint: x is the double nearest the midpoint times y, moved a few units.
+    // B (53 bits) / A (30 bits, odd) with a quotient of 53 bits before the point's 30th
+    // place: B * 2^30 is chosen modulo A to be (A - 1)/2 plus a small offset, so that the
+    // bits after the 53rd are 0.0111...1 or 0.1000...0 in length about 30: near a midpoint.
     void NearMidpointQuotient(double& x, double& y, int scale) {
-        const double r = std::ldexp(Unit(), scale);
-        const double midpoint = r + (std::nextafter(r, INFINITY) - r) / 2;
-        y = std::ldexp(Unit(), Exponent(-20, 20));
-        x = midpoint * y;
-        for (int k = Small(3); k != 0; k += k > 0 ? -1 : 1)
-            x = std::nextafter(x, k > 0 ? INFINITY : 0.0);
-        x *= Sign();
+        const uint64_t a = (Bits64() & ((1ull << 29) - 1)) | (1ull << 29) | 1;
+        uint64_t inverse = 1; // of 2^30 modulo a: ((a + 1) / 2)^30
+        for (int i = 0; i < 30; ++i)
+            inverse = inverse * ((a + 1) / 2) % a;
+        const uint64_t residue =
+            ((a - 1) / 2 + a + static_cast<uint64_t>(static_cast<int64_t>(Small(1 << 20)))) % a;
+        const uint64_t tail = residue * inverse % a;
+        // B in [2^52, a * 2^23), so that B / A lies in [2^22, 2^23).
+        const uint64_t span = a * (1ull << 23) - (1ull << 52);
+        uint64_t b = (1ull << 52) + Bits64() % span;
+        b = b - b % a + tail;
+        if (b >= a * (1ull << 23)) b -= a;
+        if (b < (1ull << 52)) b += a;
+        // x / y near 2^scale, with both operands exact doubles.
+        const int lowest = std::max(-1052 - scale, -40);
+        const int yExponent = Exponent(lowest, std::min(992 - scale, lowest + 20));
+        x = std::ldexp(static_cast<double>(b), yExponent + scale - 22) * Sign();
+        y = std::ldexp(static_cast<double>(a), yExponent) * Sign();
     }
 
     int Exponent(int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(Random);
+        return std::uniform_int_distribution<int>(low, high)(Generator);
     }
-    int Small(int bound) { return std::uniform_int_distribution<int>(-bound, bound)(Random); }
+    int Small(int bound) { return std::uniform_int_distribution<int>(-bound, bound)(Generator); }
     double Sign() { return Bits64() & 1 ? -1.0 : 1.0; }
-    double Unit() { return std::uniform_real_distribution<double>(1.0, 2.0)(Random); }
-    uint64_t Bits64() { return Random(); }
+    double Unit() { return std::uniform_real_distribution<double>(1.0, 2.0)(Generator); }
+    uint64_t Bits64() { return Generator(); }
+    std::mt19937_64& Random() { return Generator; }
 
   private:
-    std::mt19937_64 Random;
+    std::mt19937_64 Generator;
 };
 
 class ExactTest : public ::testing::TestWithParam<bool> {
@@ -97,46 +115,88 @@ class ExactTest : public ::testing::TestWithParam<bool> {
             GTEST_SKIP() << "no fused multiply-add on this machine";
     }
 
-    // Accepted results must be the x87's; returns how many were accepted.
-    int Check(Op op, double x, double y) {
+    // Accepted results must be the x87's.
+    bool Accepted(Op op, double x, double y) {
         const double r = Sse(op, x, y);
         const bool accepted =
             GetParam() ? AcceptsWithFma(op, x, y, r) : Accepts<false>(op, x, y, r);
-        if (!accepted) return 0;
+        if (!accepted) return false;
         const double expected = X87(op, x, y);
         EXPECT_EQ(Bits(r), Bits(expected)) << std::hexfloat << "x = " << x << ", y = " << y
                                            << ": SSE " << r << ", x87 " << expected;
-        return 1;
+        return true;
     }
+};
+
+// Rounds of pairs: a short run by default; scripts/exact-check.sh asks for a long one.
+long Rounds() {
+    const char* text = std::getenv("POLARCURVE_EXACT_ROUNDS");
+    return text ? std::atol(text) : 20000;
+}
+
+// Pairs by kind: how many, how many the two roundings really give apart, how many the
+// test sends to the x87. Printed at the end, for the figures of the slow path.
+struct Tally {
+    long Pairs = 0;
+    long Differences = 0;
+    long Refused = 0;
 };
 
 TEST_P(ExactTest, AcceptsOnlyTheX87Result) {
     Operands operands(GetParam() ? 41 : 42);
-    int differences = 0; // pairs where the two roundings really differ, to show the test bites
-    auto count = [&](Op op, double x, double y) {
-        if (Bits(Sse(op, x, y)) != Bits(X87(op, x, y))) ++differences;
-        Check(op, x, y);
+    std::map<std::string, Tally> tallies;
+    auto check = [&](const char* kind, Op op, double x, double y) {
+        Tally& tally = tallies[kind];
+        ++tally.Pairs;
+        if (Bits(Sse(op, x, y)) != Bits(X87(op, x, y))) ++tally.Differences;
+        if (!Accepted(op, x, y)) ++tally.Refused;
     };
-    for (int i = 0; i < 100000 && !HasFailure(); ++i) {
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(operands.Random());
+    };
+    auto decimal = [&] { return operands.Small(1000) / 10.0; };
+    const long rounds = Rounds();
+    for (long i = 0; i < rounds && !HasFailure(); ++i) {
         double x, y;
         operands.NearMidpointSum(x, y);
-        count(Op::Sum, x, y);
-        count(Op::Sum, y, x);
-        // Subnormal results, ordinary ones and ones at the top of the range.
-        for (int scale : {-1030, -1060, 0, 1023}) {
+        check("+ near midpoints", Op::Sum, x, y);
+        check("+ near midpoints", Op::Sum, y, x);
+        for (int scale : {-1030, -1060}) {
             operands.NearMidpointProduct(x, y, scale);
-            count(Op::Product, x, y);
+            check("* subnormal, near midpoints", Op::Product, x, y);
             operands.NearMidpointQuotient(x, y, scale);
-            count(Op::Quotient, x, y);
+            check("/ subnormal, near midpoints", Op::Quotient, x, y);
         }
-        count(Op::Sum, DBL_MAX * operands.Sign(),
+        operands.NearMidpointProduct(x, y, 0);
+        check("* near midpoints", Op::Product, x, y);
+        operands.NearMidpointQuotient(x, y, 0);
+        check("/ near midpoints", Op::Quotient, x, y);
+        operands.NearMidpointProduct(x, y, 1023);
+        check("* overflowing, near midpoints", Op::Product, x, y);
+        operands.NearMidpointQuotient(x, y, 1023);
+        check("/ overflowing, near midpoints", Op::Quotient, x, y);
+        check("+ at the top of the range", Op::Sum, DBL_MAX * operands.Sign(),
               std::ldexp(operands.Unit(), 969) * operands.Sign());
-        count(Op::Product, std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)),
-              std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)));
-        count(Op::Quotient, std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)),
-              std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)));
+        auto anywhere = [&] { return std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)); };
+        check("* anywhere in the range", Op::Product, anywhere(), anywhere());
+        check("/ anywhere in the range", Op::Quotient, anywhere(), anywhere());
+        check("+ uniform reals", Op::Sum, uniform(-50, 50), uniform(-50, 50));
+        check("* uniform reals", Op::Product, uniform(-50, 50), uniform(-50, 50));
+        check("/ uniform reals", Op::Quotient, uniform(-50, 50), uniform(0.1, 6.3));
+        check("+ small decimals", Op::Sum, decimal(), decimal());
+        check("* small decimals", Op::Product, decimal(), decimal());
+        const double divisor = decimal();
+        if (divisor != 0) check("/ small decimals", Op::Quotient, decimal(), divisor);
     }
-    EXPECT_GT(differences, 1000);
+    long differences = 0;
+    std::printf("%-32s %12s %12s %12s\n", "pairs", "count", "differ", "to the x87");
+    for (const auto& [kind, tally] : tallies) {
+        std::printf("%-32s %12ld %11.3f%% %11.3f%%\n", kind.c_str(), tally.Pairs,
+                    100.0 * tally.Differences / tally.Pairs, 100.0 * tally.Refused / tally.Pairs);
+        differences += tally.Differences;
+    }
+    // The operands do reach the cases where the two roundings differ.
+    EXPECT_GT(differences, rounds / 10);
 }
 
 // The power's loop gives the same bits and faults with fused multiply-add and without.
