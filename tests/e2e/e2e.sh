@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end cases: the real polarcurve under a private Xvfb with no window manager, driven
-# through the X server. Usage: e2e.sh CASE POLARCURVE SEND_CLOSE
+# through the X server. Usage: e2e.sh CASE POLARCURVE SEND_CLOSE SET_RESOURCES
 set -euo pipefail
 
 case_name=$1
 program=$2
 send_close=$3
+set_resources=$4
 
 fail() {
     echo "FAIL: $*" >&2
@@ -132,6 +133,32 @@ no_display_says_so)
     [ "$code" -ne 0 ] || fail "started without a display"
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "said more than one line: $(cat "$work/err")"
     grep -q "display" "$work/err" || fail "did not name the display: $(cat "$work/err")"
+    ;;
+unknown_platform_says_why)
+    # A platform Qt cannot load, with a display that is there: Qt's reason, not "no display".
+    start_display
+    code=0
+    QT_QPA_PLATFORM=nosuchplatform "$program" >"$work/out" 2>"$work/err" || code=$?
+    [ "$code" -ne 0 ] || fail "started on a platform that does not exist"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "said more than one line: $(cat "$work/err")"
+    grep -q "nosuchplatform" "$work/err" || fail "did not give Qt's reason: $(cat "$work/err")"
+    ! grep -q "no display" "$work/err" || fail "blamed the display: $(cat "$work/err")"
+    ;;
+high_dpi_keeps_designed_pixels)
+    # A desktop of 144 dpi: Qt would scale the windows by 1.5, doubling every other pixel.
+    start_display
+    # As xrdb writes it: Qt reads the value only after a tab.
+    "$set_resources" "$(printf 'Xft.dpi:\t144')"
+    start_program
+    [ "$(geometry "$plane")" = "400 40 500 500" ] || fail "plane at $(geometry "$plane")"
+    ;;
+explicit_scale_factor_is_whole)
+    # A factor the person asks for is kept, rounded to a whole one: 2.4 gives 2.
+    start_display
+    export QT_SCALE_FACTOR=2.4
+    start_program
+    read -r _ _ width height < <(geometry "$plane")
+    [ "$width $height" = "1000 1000" ] || fail "plane of $width x $height"
     ;;
 *)
     fail "no case $case_name"

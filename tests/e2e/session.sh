@@ -2,6 +2,12 @@
 # and the waiting in between. Sourced by the end-to-end cases and the screenshot script,
 # which set `program` and define `fail MESSAGE` first.
 #
+# -noreset: by default an X server resets itself whenever its last client leaves, and drops
+# every client that connects while it does. The waits below poll with short-lived clients
+# (xdpyinfo, xdotool); each one leaving reset the server, and a program connecting at that
+# moment was refused ("could not connect to display"): 31 of 300 connections failed so
+# beside a polling client, none with -noreset.
+#
 # Display numbers: Xvfb's own -displayfd search probes a number by binding its abstract
 # socket, and a server that is shutting down frees that socket some milliseconds before it
 # unlinks its socket file. A new server probing in between takes the number, makes its own
@@ -84,7 +90,7 @@ start_display() {
     for attempt in 1 2 3; do
         lock_display_number
         export DISPLAY=":$number"
-        Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         local deadline=$((SECONDS + ${E2E_WAIT_SECONDS:-45}))
         while [ "$SECONDS" -lt "$deadline" ]; do
