@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: the formula engine beside muparser, the
-# Draw command with its pieces and worst cases (offscreen), and the start-up of the real
-# program on a private Xvfb. Extra arguments go to both Google Benchmark programs, e.g.
+# Draw command with its pieces and worst cases (offscreen), the start-up of the real program
+# on a private Xvfb, and polarcurve-render against gnuplot (installs gnuplot-nox when missing;
+# RENDER_RUNS sets its number of runs). Extra arguments go to both Google Benchmark programs,
+# e.g.
 #   scripts/bench.sh --benchmark_filter=WorstCase
 # Not part of the test command: the numbers depend on the machine and its load.
 set -euo pipefail
@@ -19,3 +21,6 @@ QT_QPA_PLATFORM=offscreen "$build/bench/draw_bench" "$@"
 echo
 echo "== startup_bench"
 "$build/bench/startup_bench" "$build/panel/polarcurve" "${STARTUP_RUNS:-10}"
+echo
+echo "== render_vs_gnuplot (whole processes, taking turns)"
+BENCH_BUILD_DIR="$build" bench/render_vs_gnuplot.sh
