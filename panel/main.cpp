@@ -4,6 +4,7 @@
 
 int main() {
     Application->Initialize();
+    Application->SetIconName(POLARCURVE_APP_ID);
     Application->CreateForm(Control_Panel);
     Application->Run();
     return 0;

@@ -109,6 +109,11 @@ class TApplication : public TObject {
     // The program's own file, with its folder.
     static std::string ExeName();
 
+    // Gives the application's windows the icon of that name, as the desktop's icon themes
+    // name it (looked up in the themes, then beside the program); without a window system
+    // there is nothing to show it on.
+    void SetIconName(const std::string& name);
+
     // Titles the default error box; by default the executable's file name without folder
     // and extension, its first letter in upper case and the others in lower case.
     std::string Title() const { return title_; }

@@ -17,6 +17,8 @@ void TApplication::Initialize() {}
 
 void TApplication::Run() {}
 
+void TApplication::SetIconName(const std::string&) {}
+
 void TApplication::Terminate() {
     terminated_ = true;
 }

@@ -3,6 +3,9 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +91,26 @@ void TApplication::Initialize() {
     }
     // Only closing the main form ends the program, not closing the last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// Installed, the icon is in the themes' folders under the prefix (wherever that is); in the
+// build tree, beside the program's folder in packaging/.
+void TApplication::SetIconName(const std::string& name) {
+    QString id = QString::fromStdString(name);
+    QIcon icon = QIcon::fromTheme(id);
+    if (icon.isNull()) {
+        QDir programFolder = QFileInfo(QString::fromStdString(ExeName())).absoluteDir();
+        for (const char* size : {"48x48", "128x128"}) {
+            for (const QString& file :
+                 {programFolder.filePath(QStringLiteral("../share/icons/hicolor/%1/apps/%2.png")
+                                             .arg(QLatin1String(size), id)),
+                  programFolder.filePath(
+                      QStringLiteral("../packaging/icons/%1/%2.png").arg(QLatin1String(size), id))})
+                if (QFileInfo::exists(file)) icon.addFile(file);
+        }
+    }
+    QGuiApplication::setDesktopFileName(id);
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Run() {
