@@ -47,7 +47,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # The same picture as far as gnuplot can make it: 500 x 500 pixels, r = 3 sin 6t for t from
-# 0 to 6.28 in 502 samples (gnuplot counts both ends: at least the rose's 501 points), the
+# 0 to 6.28 in 502 samples (as many as the Draw command evaluates for 500 segments), the
 # window -4..4 in x and y, axes through the origin.
 cat >rose.gp <<'EOF'
 set terminal png size 500,500
