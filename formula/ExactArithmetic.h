@@ -29,6 +29,7 @@
 // fused instruction can reach a machine without it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -126,6 +127,27 @@ template <bool Fma>
     }
     const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
     return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
+}
+
+// x + c or x - c for a constant c needs no test while the exact sum has at most 64
+// significant bits: the x87 then rounds once, as SSE does. With Ec the exponent of c and bc
+// that of its lowest set bit, the sum is a multiple of 2^min(bc, Ex - 52) below
+// 2^(max(Ex, Ec) + 2), so it fits when Ec - 10 <= Ex <= bc + 62; x is also kept normal and
+// below 2^1000, so that nothing underflows or overflows. Gives the range of the biased
+// exponent of x, or false for a constant that does not allow it.
+inline bool SumWithConstantRange(double c, int& lowest, int& highest) {
+    if (!std::isnormal(c) || std::fabs(c) >= 0x1p999) return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(c);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    const uint64_t significand = (bits & 0x000FFFFFFFFFFFFFULL) | (1ULL << 52);
+    const int lowestBit = exponent - 52 + std::countr_zero(significand);
+    lowest = std::max(exponent - 10, -1022) + 1023;
+    highest = std::min(lowestBit + 62, 999) + 1023;
+    return lowest <= highest;
+}
+
+[[gnu::always_inline]] inline int BiasedExponent(double x) {
+    return static_cast<int>((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF);
 }
 
 // A constant whose significand has at most 11 bits: its products need no test.

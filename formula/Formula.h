@@ -134,7 +134,11 @@ struct TEvaluationPlan {
         uint8_t Left; // the variables of the operands, by their place in "KNRSTXYZ"
         uint8_t Right;
         int32_t Exponent; // a whole constant exponent
-        double Value;     // the constant operand
+        // For a sum with a constant: the biased exponents of the other operand within which
+        // the exact sum has at most 64 significant bits (ExactArithmetic.h).
+        int16_t LowestExponent;
+        int16_t HighestExponent;
+        double Value; // the constant operand
     };
     TPostfixProgram Program{}; // run as it is when it could not be planned
     std::array<TStep, ProgramCapacity> Steps{};

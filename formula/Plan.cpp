@@ -22,6 +22,8 @@ enum Form : uint8_t { AccVar, AccConst, VarAcc, ConstAcc, PopAcc, VarVar, VarCon
 enum Operation : uint8_t {
     Add,
     Subtract,
+    AddShort, // with a constant, checked only outside the range where the sum fits 64 bits
+    SubtractShort,
     Multiply,
     MultiplyShort, // by a constant of at most 11 significant bits: no test needed
     Divide,
@@ -116,7 +118,7 @@ class Planner {
         if (size != 1) return false;
         Root = stack[0];
         Fold(Root);
-        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0.0});
+        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0});
     }
 
   private:
@@ -155,11 +157,19 @@ class Planner {
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
         auto isConstant = [](const Node& n) { return n.Kind == KindNumber; };
+        int lowest = 0, highest = 0;
         switch (node.Kind) {
         case '+':
-            return Add;
         case '-':
-            return Subtract;
+            // A constant on one side and a value on the other: the value's exponent decides.
+            if (isConstant(left) != isConstant(right) &&
+                exact::SumWithConstantRange(isConstant(left) ? left.Value : right.Value, lowest,
+                                            highest)) {
+                step.LowestExponent = static_cast<int16_t>(lowest);
+                step.HighestExponent = static_cast<int16_t>(highest);
+                return node.Kind == '+' ? AddShort : SubtractShort;
+            }
+            return node.Kind == '+' ? Add : Subtract;
         case '*':
             if (isConstant(right) && !isConstant(left) && exact::HasShortSignificand(right.Value))
                 return MultiplyShort;
@@ -236,7 +246,7 @@ class Planner {
             step.Left = VariableIndex(left.Kind);
             step.Value = left.Value;
         } else {
-            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0.0}) ||
+            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0}) ||
                 !Generate(node.Right))
                 return false;
             form = PopAcc;
@@ -244,9 +254,11 @@ class Planner {
         // The constant-only operations were chosen for a constant right operand, or for
         // multiplication a constant on either side; any other shape runs the general one.
         Operation chosen = operation;
-        if (operation == MultiplyShort && form != AccConst && form != VarConst &&
-            form != ConstAcc && form != ConstVar)
-            chosen = Multiply;
+        const bool oneConstant =
+            form == AccConst || form == VarConst || form == ConstAcc || form == ConstVar;
+        if (operation == MultiplyShort && !oneConstant) chosen = Multiply;
+        if (operation == AddShort && !oneConstant) chosen = Add;
+        if (operation == SubtractShort && !oneConstant) chosen = Subtract;
         if ((operation == DivideConstant || operation == PowerSmall || operation == PowerWhole) &&
             form != AccConst && form != VarConst)
             chosen = operation == DivideConstant ? Divide : Generic;
@@ -286,6 +298,28 @@ template <bool Fma> [[gnu::always_inline]] inline double DifferenceOf(double x, 
     if (exact::SumIsExact<Fma>(x, -y, r)) [[likely]]
         return r;
     return SlowBinary('-', x, y);
+}
+
+// A sum with a constant, with the operand that is not the constant: inside the step's range
+// the sum fits 64 bits and SSE's result is the x87's.
+template <bool Fma>
+[[gnu::always_inline]] inline double ShortSumOf(double x, double y, double value,
+                                                const TStep& step) {
+    const double r = x + y;
+    const int exponent = exact::BiasedExponent(value);
+    if (exponent >= step.LowestExponent && exponent <= step.HighestExponent) [[likely]]
+        return r;
+    return SumOf<Fma>(x, y);
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline double ShortDifferenceOf(double x, double y, double value,
+                                                       const TStep& step) {
+    const double r = x - y;
+    const int exponent = exact::BiasedExponent(value);
+    if (exponent >= step.LowestExponent && exponent <= step.HighestExponent) [[likely]]
+        return r;
+    return DifferenceOf<Fma>(x, y);
 }
 
 template <bool Fma> [[gnu::always_inline]] inline double ProductOf(double x, double y) {

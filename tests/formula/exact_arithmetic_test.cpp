@@ -223,3 +223,33 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, ExactTest, ::testing::Values(true, false),
                          });
 
 } // namespace
+
+namespace {
+
+// A sum with a constant inside the range the constant allows is the x87's without a test:
+// constants of every length of significand, operands across and just inside the range.
+TEST(SumWithConstant, InsideItsRangeIsTheX87Result) {
+    Operands operands(61);
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        // A significand of 1 to 53 bits, anywhere from 2^-1000 to 2^990.
+        const int length = operands.Exponent(1, 53);
+        const uint64_t significand = (operands.Bits64() >> (64 - length)) | (1ull << (length - 1));
+        const double c =
+            std::ldexp(static_cast<double>(significand), operands.Exponent(-1000, 990) - length) *
+            operands.Sign();
+        int lowest = 0, highest = 0;
+        if (!exact::SumWithConstantRange(c, lowest, highest)) continue;
+        // Mostly at the ends of the range, where the sum needs all 64 bits.
+        const int ends[] = {lowest, highest, operands.Exponent(lowest, highest)};
+        const int exponent = ends[operands.Exponent(0, 2)];
+        const double x = std::ldexp(operands.Unit(), exponent - 1023) * operands.Sign();
+        ++checked;
+        for (double y : {c, -c})
+            ASSERT_EQ(Bits(x + y), Bits(X87(Op::Sum, x, y)))
+                << std::hexfloat << "x = " << x << ", c = " << y;
+    }
+    EXPECT_GT(checked, 100000);
+}
+
+} // namespace

@@ -242,15 +242,38 @@ TEST_P(PlanPath, AgreesWhereTheTwoRoundingsDiffer) {
     std::mt19937_64 random(GetParam() ? 31 : 32);
     std::uniform_real_distribution<double> unit(1.0, 2.0);
     std::uniform_int_distribution<int> step(-8, 8);
-    for (const char* formula :
-         {"t+0.5", "t*3.0000001", "t/3", "t*t", "t/0.1", "1/t", "t*t*t", "t^3", "t^4", "sqr(t)",
-          "t+t*0.1", "t*(t+1.25)", "(t+1)/(t+3)", "t*t-t/7", "t^2-t^3"}) {
+    for (const char* formula : {"t+0.5",
+                                "t*3.0000001",
+                                "t/3",
+                                "t*t",
+                                "t/0.1",
+                                "1/t",
+                                "t*t*t",
+                                "t^3",
+                                "t^4",
+                                "sqr(t)",
+                                "t+t*0.1",
+                                "t*(t+1.25)",
+                                "(t+1)/(t+3)",
+                                "t*t-t/7",
+                                "t^2-t^3",
+                                "t+1",
+                                "t-3",
+                                "1-t",
+                                "0.1+t",
+                                "t-1000000",
+                                "t+0.000001",
+                                "t*t+0.3",
+                                "0.7-t*t",
+                                "t+1.0000000000000002",
+                                "t-0.00000000000000000001"}) {
         std::vector<double> tValues;
         for (int i = 0; i < 2000; ++i) {
             double base =
                 std::ldexp(unit(random), std::uniform_int_distribution<int>(-3, 3)(random));
             if (i % 4 == 1) base = std::ldexp(unit(random), -1000 - static_cast<int>(i % 70));
             if (i % 4 == 2) base = std::ldexp(unit(random), 300 + static_cast<int>(i % 30));
+            if (i % 4 == 3) base = std::ldexp(unit(random), static_cast<int>(i % 160) - 80);
             for (int k = step(random); k != 0; k += k > 0 ? -1 : 1)
                 base = std::nextafter(base, k > 0 ? INFINITY : 0.0);
             tValues.push_back(base);
