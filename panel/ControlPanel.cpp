@@ -137,14 +137,22 @@ void TControl_Panel::Polar_Curve(TObject*) {
     TPostfixProgram program;
     CompileFormula(FormulaText, ErrorText, program);
 
+    int32_t count = SamplePolarCurve(plane, program, ErrorText);
+    if (!ErrorText.empty()) {
+        MessageDlg(ErrorText, mtError, {mbOK}, 0);
+        return;
+    }
+
+    plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), 180);
+    plane.Image1->Repaint();
+}
+
+int32_t SamplePolarCurve(TDraw2D& plane, const TPostfixProgram& program, std::string& errorText) {
     plane.VarT = plane.Fi1;
     int32_t count = 0;
     for (;;) {
-        plane.Radius = EvaluateProgram(plane, program, ErrorText);
-        if (!ErrorText.empty()) {
-            MessageDlg(ErrorText, mtError, {mbOK}, 0);
-            return;
-        }
+        plane.Radius = EvaluateProgram(plane, program, errorText);
+        if (!errorText.empty()) return count;
         Extended t = plane.VarT;
         plane.Points[count].X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
         plane.Points[count].Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));
@@ -153,15 +161,11 @@ void TControl_Panel::Polar_Curve(TObject*) {
         // The bound stays in extended precision: rounded to a double it would keep a sample
         // one step past the end in some cases (4 segments over 0..6.28 would give 6 points).
         Extended bound = FAdd(plane.Fi2, plane.DFi);
-        if (!(bound >= plane.VarT)) break;
+        if (!(bound >= plane.VarT)) return count;
         // Too many samples, or a step that never reaches the bound.
         if (count == static_cast<int32_t>(std::size(plane.Points))) {
-            ErrorText = TextTooManyPoints;
-            MessageDlg(ErrorText, mtError, {mbOK}, 0);
-            return;
+            errorText = TextTooManyPoints;
+            return count;
         }
     }
-
-    plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), 180);
-    plane.Image1->Repaint();
 }

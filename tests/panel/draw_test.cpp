@@ -84,27 +84,56 @@ void PrintTo(const SampleCount& row, std::ostream* out) {
 class SampleCountTest : public PanelTest, public testing::WithParamInterface<SampleCount> {};
 
 // The bound lies one step past the t end and is compared unrounded, so the rounding of the
-// accumulated t decides whether the sample past the end is taken.
+// accumulated t decides whether the sample past the end is taken. The sampling alone, with
+// the t range and step read and formed as Draw forms them.
 TEST_P(SampleCountTest, TakesTheSamplesTheRoundingGives) {
     const SampleCount& row = GetParam();
-    Type(Control_Panel->EditFi1, row.Start);
-    Type(Control_Panel->EditFi2, row.End);
-    Type(Control_Panel->EditSeg, row.Segments);
+    TDraw2D& plane = *Draw2D;
+    plane.Fi1 = StoreDouble(EditTextToFloat(row.Start));
+    plane.Fi2 = StoreDouble(EditTextToFloat(row.End));
+    int32_t segments = Trunc(StoreDouble(EditTextToFloat(row.Segments)));
+    plane.DFi = StoreDouble(FDiv(FSub(plane.Fi2, plane.Fi1), segments));
+    std::string errorText;
+    TPostfixProgram program;
+    CompileFormula("3*sin(6*t)", errorText, program);
     MarkPoints();
-    std::vector<SeenDialog> dialogs = Draw();
+    int32_t count = SamplePolarCurve(plane, program, errorText);
     if (row.Points == 0) {
-        ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_EQ(dialogs[0].Title, "Error");
-        EXPECT_EQ(dialogs[0].Text, TextTooManyPoints);
+        EXPECT_EQ(errorText, TextTooManyPoints);
+        EXPECT_EQ(count, 801);
         EXPECT_EQ(WrittenPoints(), 801);
-        EXPECT_EQ(CountPixels(Blue), 0);
-        EXPECT_GT(CountPixels(Red), 0);
         return;
     }
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(errorText, "");
+    EXPECT_EQ(count, row.Points);
     EXPECT_EQ(WrittenPoints(), row.Points);
-    double lastT = Draw2D->VarT - Draw2D->DFi;
+    double lastT = plane.VarT - plane.DFi;
     EXPECT_NEAR(lastT, row.LastT, 1e-4);
+}
+
+// Through the window: the refusal is a box, and the plane keeps its axes and no curve.
+TEST_F(PanelTest, TooManySamplesAreRefusedInABox) {
+    Type(Control_Panel->EditSeg, "801");
+    std::vector<SeenDialog> dialogs = Draw();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Title, "Error");
+    EXPECT_EQ(dialogs[0].Text, TextTooManyPoints);
+    EXPECT_EQ(CountPixels(Blue), 0);
+    EXPECT_GT(CountPixels(Red), 0);
+}
+
+// A formula message at one sample: the count says which.
+TEST_F(PanelTest, SamplingStopsAtTheSampleWhoseFormulaFails) {
+    TDraw2D& plane = *Draw2D;
+    plane.Fi1 = 0;
+    plane.Fi2 = 3;
+    plane.DFi = 0.5;
+    std::string errorText;
+    TPostfixProgram program;
+    CompileFormula("1/(t-1.5)", errorText, program);
+    EXPECT_EQ(SamplePolarCurve(plane, program, errorText), 3);
+    EXPECT_EQ(errorText, MessageDivisionByZero);
+    EXPECT_EQ(plane.VarT, 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
