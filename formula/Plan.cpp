@@ -94,8 +94,7 @@ class Planner {
         for (int slot = 0; slot < ProgramCapacity && Program[slot].Kind != KindEnd; ++slot) {
             const unsigned char kind = Program[slot].Kind;
             Node node{kind, Program[slot].Value, -1, -1, slot, slot, true};
-            if (kind == KindNumber) {
-            } else if (IsVariable(kind)) {
+            if (IsVariable(kind)) {
                 node.Constant = false;
             } else if (IsBinary(kind)) {
                 if (size < 2) return false;
@@ -104,7 +103,7 @@ class Planner {
             } else if (kind >= CodeNeg && kind <= CodeFa) {
                 if (size < 1) return false;
                 node.Left = stack[--size];
-            } else {
+            } else if (kind != KindNumber) {
                 return false;
             }
             if (node.Left >= 0) {
@@ -116,9 +115,8 @@ class Planner {
             stack[size++] = Count++;
         }
         if (size != 1) return false;
-        Root = stack[0];
-        Fold(Root);
-        return Generate(Root) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0});
+        Fold(stack[0]);
+        return Generate(stack[0]) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0});
     }
 
   private:
@@ -270,7 +268,6 @@ class Planner {
     TEvaluationPlan& Plan;
     Node Nodes[ProgramCapacity];
     int Count = 0;
-    int Root = -1;
 };
 
 // --- Running the steps ------------------------------------------------------------------
