@@ -134,10 +134,13 @@ void TControl_Panel::Polar_Curve(TObject*) {
     }
 
     plane.DFi = StoreDouble(FDiv(FSub(plane.Fi2, plane.Fi1), Segments));
-    TPostfixProgram program;
+    // Filled, so that a formula that does not compile leaves no slot undefined for the plan.
+    TPostfixProgram program{};
     CompileFormula(FormulaText, ErrorText, program);
+    // Prepared once per command: the same values as the program gives, at every sample.
+    TEvaluationPlan plan = PlanProgram(program);
 
-    int32_t count = SamplePolarCurve(plane, program, ErrorText);
+    int32_t count = SamplePolarCurve(plane, plan, ErrorText);
     if (!ErrorText.empty()) {
         MessageDlg(ErrorText, mtError, {mbOK}, 0);
         return;
@@ -147,11 +150,11 @@ void TControl_Panel::Polar_Curve(TObject*) {
     plane.Image1->Repaint();
 }
 
-int32_t SamplePolarCurve(TDraw2D& plane, const TPostfixProgram& program, std::string& errorText) {
+int32_t SamplePolarCurve(TDraw2D& plane, const TEvaluationPlan& plan, std::string& errorText) {
     plane.VarT = plane.Fi1;
     int32_t count = 0;
     for (;;) {
-        plane.Radius = EvaluateProgram(plane, program, errorText);
+        plane.Radius = EvaluatePlan(plane, plan, errorText);
         if (!errorText.empty()) return count;
         Extended t = plane.VarT;
         plane.Points[count].X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));

@@ -66,6 +66,23 @@ inline std::vector<Input> MegabyteOfDigits() {
     return inputs;
 }
 
+// `term` joined by '+' `count` times.
+inline std::string SumOf(const std::string& term, int count) {
+    std::string text = term;
+    for (int i = 1; i < count; ++i)
+        text += "+" + term;
+    return text;
+}
+
+// A square window from -size to size.
+inline std::vector<Input> Window(std::vector<Input> inputs, const std::string& size) {
+    inputs.push_back({&TControl_Panel::EditX1, "-" + size});
+    inputs.push_back({&TControl_Panel::EditX2, size});
+    inputs.push_back({&TControl_Panel::EditY1, "-" + size});
+    inputs.push_back({&TControl_Panel::EditY2, size});
+    return inputs;
+}
+
 // Every worst case, by a name that reads as a test name.
 inline const std::vector<Inputs>& All() {
     static const std::vector<Inputs> all = {
@@ -95,6 +112,15 @@ inline const std::vector<Inputs>& All() {
         {"MostSegmentsThatFit", Segments("800")},
         {"OneSegmentTooMany", Segments("801")},
         {"SegmentsTooLargeForADouble", Segments("1e400")},
+        // Whole powers that loop a hundred thousand times each, 63 to a formula: constant,
+        // and with a base that changes at every one of 801 samples (31 terms fill the 255
+        // tokens).
+        {"PowerLoopsOfConstants", Window(Formula(SumOf("1.0000001^99999", 63)), "70")},
+        {"PowerLoopsOfT", Window({{&TControl_Panel::EditEq, SumOf("(1+t/1000000000)^99999", 31)},
+                                  {&TControl_Panel::EditSeg, "800"}},
+                                 "40")},
+        // About 4e9 ticks on each axis.
+        {"AxesOfBillionsOfTicks", Window({}, "2.1e39")},
     };
     return all;
 }

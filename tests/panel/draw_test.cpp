@@ -94,10 +94,10 @@ TEST_P(SampleCountTest, TakesTheSamplesTheRoundingGives) {
     int32_t segments = Trunc(StoreDouble(EditTextToFloat(row.Segments)));
     plane.DFi = StoreDouble(FDiv(FSub(plane.Fi2, plane.Fi1), segments));
     std::string errorText;
-    TPostfixProgram program;
+    TPostfixProgram program{};
     CompileFormula("3*sin(6*t)", errorText, program);
     MarkPoints();
-    int32_t count = SamplePolarCurve(plane, program, errorText);
+    int32_t count = SamplePolarCurve(plane, PlanProgram(program), errorText);
     if (row.Points == 0) {
         EXPECT_EQ(errorText, TextTooManyPoints);
         EXPECT_EQ(count, 801);
@@ -129,9 +129,9 @@ TEST_F(PanelTest, SamplingStopsAtTheSampleWhoseFormulaFails) {
     plane.Fi2 = 3;
     plane.DFi = 0.5;
     std::string errorText;
-    TPostfixProgram program;
+    TPostfixProgram program{};
     CompileFormula("1/(t-1.5)", errorText, program);
-    EXPECT_EQ(SamplePolarCurve(plane, program, errorText), 3);
+    EXPECT_EQ(SamplePolarCurve(plane, PlanProgram(program), errorText), 3);
     EXPECT_EQ(errorText, MessageDivisionByZero);
     EXPECT_EQ(plane.VarT, 1.5);
 }

@@ -77,6 +77,9 @@ std::vector<WorstCase> WorstCases() {
         {"MostSegmentsThatFit", Picture, "", Curve},
         {"OneSegmentTooMany", ErrorDialog, TooManyPoints, AxesOnly},
         {"SegmentsTooLargeForADouble", FaultBox, Overflow, PreviousPicture},
+        {"PowerLoopsOfConstants", Picture, "", Curve},
+        {"PowerLoopsOfT", Picture, "", Curve},
+        {"AxesOfBillionsOfTicks", Picture, "", Curve},
     };
 }
 
