@@ -188,8 +188,8 @@ bool FactorialOf(double x, double& result) {
     return true;
 }
 
-double Fail(std::string& errorText, std::string_view message) {
-    errorText.assign(message);
+double Fail(std::string& errorText, TFormulaMessage message) {
+    errorText.assign(MessageText(message));
     return 0.0;
 }
 
@@ -197,62 +197,62 @@ double Fail(std::string& errorText, std::string_view message) {
 
 namespace operations {
 
-std::string_view ApplyUnary(unsigned char kind, double& x) {
+TFormulaMessage ApplyUnary(unsigned char kind, double& x) {
     switch (kind) {
     case CodeNeg:
         x = -x;
-        return {};
+        return TFormulaMessage::None;
     case CodeSin:
         x = Rounded([=] { return sinl(x); }, [=] { return CheckFunction(sinl(x), x); });
-        return {};
+        return TFormulaMessage::None;
     case CodeCos:
         x = Rounded([=] { return cosl(x); }, [=] { return CheckFunction(cosl(x), x); });
-        return {};
+        return TFormulaMessage::None;
     case CodeExp:
         x = Rounded([=] { return expl(x); }, [=] { return CheckFunction(expl(x), x); });
-        return {};
+        return TFormulaMessage::None;
     case CodeLn:
-        return Logarithm(x, x) ? std::string_view() : MessageBadLogarithm;
+        return Logarithm(x, x) ? TFormulaMessage::None : TFormulaMessage::BadLogarithm;
     case CodeArcTan:
         x = Rounded([=] { return atanl(x); }, [=] { return CheckFunction(atanl(x), x); });
-        return {};
+        return TFormulaMessage::None;
     case CodeTan:
-        return Tangent(x, x) ? std::string_view() : MessageUndefinedTangent;
+        return Tangent(x, x) ? TFormulaMessage::None : TFormulaMessage::UndefinedTangent;
     case CodeSqr:
         x = Rounded([=] { return Extended(x) * x; }, [=] { return FMul(x, x); });
-        return {};
+        return TFormulaMessage::None;
     case CodeSqrt:
-        return SquareRoot(x, x) ? std::string_view() : MessageNegativeRoot;
+        return SquareRoot(x, x) ? TFormulaMessage::None : TFormulaMessage::NegativeRoot;
     case CodeAbs:
         x = std::fabs(x);
-        return {};
+        return TFormulaMessage::None;
     case CodeArcSin:
-        return ArcSin(x, x) ? std::string_view() : MessageBadArcSin;
+        return ArcSin(x, x) ? TFormulaMessage::None : TFormulaMessage::BadArcSin;
     case CodeArcCos:
-        return ArcCos(x, x) ? std::string_view() : MessageBadArcCos;
+        return ArcCos(x, x) ? TFormulaMessage::None : TFormulaMessage::BadArcCos;
     case CodeFa:
-        return FactorialOf(x, x) ? std::string_view() : MessageBadFactorial;
+        return FactorialOf(x, x) ? TFormulaMessage::None : TFormulaMessage::BadFactorial;
     default: // a kind no compiled program holds
-        return MessageBadExpression;
+        return TFormulaMessage::BadExpression;
     }
 }
 
-std::string_view ApplyBinary(unsigned char kind, double& x, double y) {
+TFormulaMessage ApplyBinary(unsigned char kind, double& x, double y) {
     const Extended left = x;
     switch (kind) {
     case '+':
         x = Rounded([=] { return left + y; }, [=] { return FAdd(left, y); });
-        return {};
+        return TFormulaMessage::None;
     case '-':
         x = Rounded([=] { return left - y; }, [=] { return FSub(left, y); });
-        return {};
+        return TFormulaMessage::None;
     case '*':
         x = Rounded([=] { return left * y; }, [=] { return FMul(left, y); });
-        return {};
+        return TFormulaMessage::None;
     case '/':
-        return Divide(x, y, x) ? std::string_view() : MessageDivisionByZero;
+        return Divide(x, y, x) ? TFormulaMessage::None : TFormulaMessage::DivisionByZero;
     default: // '^'
-        return Power(x, y, x) ? std::string_view() : MessageBadPowerBase;
+        return Power(x, y, x) ? TFormulaMessage::None : TFormulaMessage::BadPowerBase;
     }
 }
 
@@ -358,22 +358,22 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
         case '/':
         case '^': {
             // A formula such as '3*' leaves an operator without both operands.
-            if (size < 2) return Fail(errorText, MessageBadExpression);
+            if (size < 2) return Fail(errorText, TFormulaMessage::BadExpression);
             double x = stack[--size];
-            std::string_view message = ApplyBinary(kind, x, top);
-            if (!message.empty()) return Fail(errorText, message);
+            const TFormulaMessage message = ApplyBinary(kind, x, top);
+            if (message != TFormulaMessage::None) return Fail(errorText, message);
             top = x;
             break;
         }
         default: {
-            if (size < 1) return Fail(errorText, MessageBadExpression);
-            std::string_view message = ApplyUnary(kind, top);
-            if (!message.empty()) return Fail(errorText, message);
+            if (size < 1) return Fail(errorText, TFormulaMessage::BadExpression);
+            const TFormulaMessage message = ApplyUnary(kind, top);
+            if (message != TFormulaMessage::None) return Fail(errorText, message);
             break;
         }
         }
     }
     // Operands side by side ('2T') leave more than one value; an empty program leaves none.
-    if (size != 1) return Fail(errorText, MessageBadExpression);
+    if (size != 1) return Fail(errorText, TFormulaMessage::BadExpression);
     return top;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,26 +50,86 @@ using TPostfixProgram = std::array<TFormulaToken, ProgramCapacity>;
 
 // --- Texts ------------------------------------------------------------------------------
 
+// Every text the engine and the Draw command show, one row each in MessageTable; the guards
+// of the operations answer with these values and the caller looks the text up.
+enum class TFormulaMessage : uint8_t {
+    None, // success: the only row with no text
+    BadExpressionSentinel,
+    BadNumberSentinel,
+    DivisionByZero,
+    BadPowerBase,
+    BadLogarithm,
+    UndefinedTangent,
+    NegativeRoot,
+    BadArcSin,
+    BadArcCos,
+    BadFactorial,
+    BadExpression,
+    TooManyPoints,
+    Count // not a message: the number of rows
+};
+
+struct TFormulaMessageRow {
+    TFormulaMessage Message;
+    std::string_view Text;
+};
+
 // The two sentinels mark a formula that failed to compile. They are written without
 // diacritics, so that "Chybny vyraz" and the evaluator's "Chybný výraz" stay different
 // texts; every test of a text compares its bytes.
-inline constexpr std::string_view TextBadExpression = "Chybny vyraz";
-inline constexpr std::string_view TextBadNumber = "Chybne cislo";
+inline constexpr std::array<TFormulaMessageRow, static_cast<std::size_t>(TFormulaMessage::Count)>
+    MessageTable = {{
+        {TFormulaMessage::None, ""},
+        {TFormulaMessage::BadExpressionSentinel, "Chybny vyraz"},
+        {TFormulaMessage::BadNumberSentinel, "Chybne cislo"},
+        {TFormulaMessage::DivisionByZero, "Dělení nulou"},
+        {TFormulaMessage::BadPowerBase, "Nepřípustný základ reálné mocniny"},
+        {TFormulaMessage::BadLogarithm, "Nepřípustný argument logaritmu"},
+        {TFormulaMessage::UndefinedTangent, "Nedefinovaný tangens"},
+        {TFormulaMessage::NegativeRoot, "Záporný argument odmocniny"},
+        {TFormulaMessage::BadArcSin, "Nepřípustný argument arcsin"},
+        {TFormulaMessage::BadArcCos, "Nepřípustný argument arccos"},
+        {TFormulaMessage::BadFactorial, "Nepřípustný argument faktoriálu"},
+        {TFormulaMessage::BadExpression, "Chybný výraz"},
+        // A Draw command that would need more samples than the plane's point list holds.
+        {TFormulaMessage::TooManyPoints, "Příliš mnoho bodů (nejvýše 801)"},
+    }};
+
+// A row's place is its value, so that a lookup is one index.
+inline constexpr bool MessageTableInOrder() {
+    for (std::size_t row = 0; row < MessageTable.size(); ++row)
+        if (static_cast<std::size_t>(MessageTable[row].Message) != row) return false;
+    return true;
+}
+static_assert(MessageTableInOrder(), "MessageTable lists every message once, in enum order");
+
+inline constexpr std::string_view MessageText(TFormulaMessage message) {
+    return MessageTable[static_cast<std::size_t>(message)].Text;
+}
+
+// The texts under the names the rest of the program compares them by.
+inline constexpr std::string_view TextBadExpression =
+    MessageText(TFormulaMessage::BadExpressionSentinel);
+inline constexpr std::string_view TextBadNumber = MessageText(TFormulaMessage::BadNumberSentinel);
+inline constexpr std::string_view MessageDivisionByZero =
+    MessageText(TFormulaMessage::DivisionByZero);
+inline constexpr std::string_view MessageBadPowerBase = MessageText(TFormulaMessage::BadPowerBase);
+inline constexpr std::string_view MessageBadLogarithm = MessageText(TFormulaMessage::BadLogarithm);
+inline constexpr std::string_view MessageUndefinedTangent =
+    MessageText(TFormulaMessage::UndefinedTangent);
+inline constexpr std::string_view MessageNegativeRoot = MessageText(TFormulaMessage::NegativeRoot);
+inline constexpr std::string_view MessageBadArcSin = MessageText(TFormulaMessage::BadArcSin);
+inline constexpr std::string_view MessageBadArcCos = MessageText(TFormulaMessage::BadArcCos);
+inline constexpr std::string_view MessageBadFactorial = MessageText(TFormulaMessage::BadFactorial);
+inline constexpr std::string_view MessageBadExpression =
+    MessageText(TFormulaMessage::BadExpression);
+// A C string, as the panel's tables of expected dialogs hold their texts; the table's
+// literals end in a zero.
+inline constexpr const char* TextTooManyPoints = MessageText(TFormulaMessage::TooManyPoints).data();
 
 inline bool IsSentinelText(const std::string& text) {
     return text == TextBadExpression || text == TextBadNumber;
 }
-
-// The evaluator's messages.
-inline constexpr std::string_view MessageDivisionByZero = "Dělení nulou";
-inline constexpr std::string_view MessageBadPowerBase = "Nepřípustný základ reálné mocniny";
-inline constexpr std::string_view MessageBadLogarithm = "Nepřípustný argument logaritmu";
-inline constexpr std::string_view MessageUndefinedTangent = "Nedefinovaný tangens";
-inline constexpr std::string_view MessageNegativeRoot = "Záporný argument odmocniny";
-inline constexpr std::string_view MessageBadArcSin = "Nepřípustný argument arcsin";
-inline constexpr std::string_view MessageBadArcCos = "Nepřípustný argument arccos";
-inline constexpr std::string_view MessageBadFactorial = "Nepřípustný argument faktoriálu";
-inline constexpr std::string_view MessageBadExpression = "Chybný výraz";
 
 // --- The variables a formula reads ------------------------------------------------------
 

@@ -2,10 +2,10 @@
 // work every value out by the same code. Internal to the formula engine.
 #pragma once
 
+#include "Formula.h"
 #include "RunTime.h"
 
 #include <cstdint>
-#include <string_view>
 
 namespace operations {
 
@@ -14,12 +14,12 @@ namespace operations {
 // same test as d < 1e-15 in doubles.
 inline constexpr Extended Threshold = 1e-15L;
 
-// Applies a function code (or CodeNeg) to x. The empty view means success; otherwise it is
-// the message of the guard that failed.
-std::string_view ApplyUnary(unsigned char kind, double& x);
+// Applies a function code (or CodeNeg) to x. TFormulaMessage::None means success; otherwise
+// it names the message of the guard that failed.
+TFormulaMessage ApplyUnary(unsigned char kind, double& x);
 
 // Applies a binary operator to x (the left operand, which receives the result) and y.
-std::string_view ApplyBinary(unsigned char kind, double& x, double y);
+TFormulaMessage ApplyBinary(unsigned char kind, double& x, double y);
 
 // IntPower with the products worked out with fused multiply-add or without; IntPower
 // itself takes what the machine has. Both give the same bits.
