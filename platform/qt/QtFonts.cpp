@@ -1,12 +1,11 @@
 #include "QtFonts.h"
 
+#include "FontRaster.h"
+
 #include <QFontMetrics>
 
 QString FontFamilyFor(const std::string& name) {
-    if (name == "MS Sans Serif" || name == "Microsoft Sans Serif" || name == "Symbol" ||
-        name.empty())
-        return QStringLiteral("DejaVu Sans");
-    return QString::fromStdString(name);
+    return QString::fromStdString(StandInFamily(name));
 }
 
 static QFont BaseFont(const TFont& font) {
@@ -38,18 +37,8 @@ QFont ToQFont(const TFont& font) {
     return result;
 }
 
+// The controls show the same characters as the picture core draws.
 QString FontText(const TFont& font, const std::string& text) {
-    QString result = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    if (font.Charset != SYMBOL_CHARSET) return result;
-    // The symbol font's Greek letters sit at the Latin letters that sound alike.
-    static const char16_t lower[] = u"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
-    static const char16_t upper[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
-    for (QChar& character : result) {
-        char16_t code = character.unicode();
-        if (code >= u'a' && code <= u'z')
-            character = QChar(lower[code - u'a']);
-        else if (code >= u'A' && code <= u'Z')
-            character = QChar(upper[code - u'A']);
-    }
-    return result;
+    std::u32string characters = TextCharacters(font, text);
+    return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
 }

@@ -1,5 +1,6 @@
-// The Qt side of TFont: which installed family stands in for a font name, and the QFont
-// that draws a TFont the same way on every machine. Private to the Qt layer and its tests.
+// The Qt side of TFont, for the controls' own text (the plane's text is the picture core's):
+// which installed family stands in for a font name, and the QFont that draws a TFont the same
+// way on every machine. Private to the Qt backend and its tests.
 #pragma once
 
 #include "Graphics.h"
@@ -7,14 +8,13 @@
 #include <QFont>
 #include <QString>
 
-// The family Qt is asked for in place of a platform font name: the sans-serif names map to
-// DejaVu Sans, which Debian's fonts-dejavu-core installs everywhere; others pass through.
+// The family Qt is asked for in place of a platform font name: the picture core's stand-in.
 QString FontFamilyFor(const std::string& name);
 
 // A QFont that draws `font` without antialiasing and with full hinting, sized as the
 // platform sizes it (see TFont::Height). Needs a QGuiApplication for a positive height.
 QFont ToQFont(const TFont& font);
 
-// The Unicode text that `text` shows in `font`: Latin-1 bytes, except in the symbol
-// character set, where Latin letters stand for Greek ones (r is rho).
+// The Unicode text that `text` shows in `font`, as the picture core reads it: Latin-1 bytes,
+// except in the symbol character set, where Latin letters stand for Greek ones (r is rho).
 QString FontText(const TFont& font, const std::string& text);
