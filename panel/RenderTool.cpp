@@ -421,13 +421,20 @@ void WriteStandardOutput(const std::vector<uint8_t>& bytes) {
     }
 }
 
+// The inputs a picture carries, so that --from and --check can draw it again.
+TImageTexts TextsOf(const TOptions& options) {
+    TImageTexts texts;
+    for (const TInputKey& key : InputKeys)
+        texts.emplace_back(key.Keyword, options.Inputs.*key.Field);
+    texts.emplace_back(AxesKeyword, options.Inputs.Axes ? "on" : "off");
+    texts.emplace_back(ScaleKeyword, std::to_string(options.Scale.value_or(1)));
+    texts.emplace_back(SoftwareKeyword, VersionLine());
+    return texts;
+}
+
 TIndexedImage PictureOf(const TOptions& options) {
     TIndexedImage picture = IndexedImageOf(*Draw2D->Image1->Bitmap(), options.Scale.value_or(1));
-    for (const TInputKey& key : InputKeys)
-        picture.Texts.emplace_back(key.Keyword, options.Inputs.*key.Field);
-    picture.Texts.emplace_back(AxesKeyword, options.Inputs.Axes ? "on" : "off");
-    picture.Texts.emplace_back(ScaleKeyword, std::to_string(options.Scale.value_or(1)));
-    picture.Texts.emplace_back(SoftwareKeyword, VersionLine());
+    picture.Texts = TextsOf(options);
     return picture;
 }
 
@@ -476,8 +483,12 @@ int Render(TOptions& options) {
         ReportOutcome(outcome);
         if (!options.Keep) return ExitDrawMessage;
     }
-    TIndexedImage picture = PictureOf(options);
-    std::vector<uint8_t> bytes = extension == ".bmp" ? EncodeBmp(picture) : EncodePng(picture);
+    // Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
+    // memory, about as long to touch as the whole encoding.
+    const TBitmap& plane = *Draw2D->Image1->Bitmap();
+    int scale = options.Scale.value_or(1);
+    std::vector<uint8_t> bytes =
+        extension == ".bmp" ? EncodeBmp(plane, scale) : EncodePng(plane, scale, TextsOf(options));
     if (toStandardOutput)
         WriteStandardOutput(bytes);
     else

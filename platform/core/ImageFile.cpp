@@ -100,7 +100,33 @@ void PngRead(png_structp png, png_bytep data, png_size_t length) {
     context->inputRead += length;
 }
 
-bool WritePng(const TIndexedImage& image, png_text* texts, int textCount,
+// The rows a file receives, top first: an image's own, or a bitmap's with each pixel
+// enlarged to scale x scale. Enlarged rows are made one at a time into `enlarged`, a row of
+// the file, so that the picture is never copied whole.
+struct RowSource {
+    int width = 0;
+    int height = 0;
+    const uint8_t* pixels = nullptr;
+    const TBitmap* bitmap = nullptr;
+    int scale = 1;
+    uint8_t* enlarged = nullptr;
+    int enlargedFrom = -1;
+
+    const uint8_t* Row(int row) {
+        if (pixels) return pixels + static_cast<size_t>(row) * width;
+        int from = row / scale;
+        if (scale == 1) return bitmap->ScanLine(from);
+        if (from != enlargedFrom) {
+            const uint8_t* source = bitmap->ScanLine(from);
+            for (int column = 0; column < bitmap->Width(); ++column)
+                std::fill_n(enlarged + static_cast<size_t>(column) * scale, scale, source[column]);
+            enlargedFrom = from;
+        }
+        return enlarged;
+    }
+};
+
+bool WritePng(RowSource& rows, const TColorTable& colors, png_text* texts, int textCount,
               std::vector<uint8_t>& output, PngContext& context) {
     context.output = &output;
     png_structp png =
@@ -113,21 +139,82 @@ bool WritePng(const TIndexedImage& image, png_text* texts, int textCount,
     }
     png_set_write_fn(png, &context, PngWrite, PngFlush);
     // A plane is long runs of one index: run-length matching compresses it within a tenth of
-    // the default search's size in well under half its time.
+    // the default search's size in well under half its time. It only ever looks one byte
+    // back, so neither a long window nor large hash tables would find more: the small ones
+    // spare zlib a quarter of a megabyte of fresh memory, which costs more to touch than the
+    // whole compression. Smaller blocks make the file a little larger, never the pixels other.
     png_set_compression_strategy(png, Z_RLE);
-    png_set_IHDR(png, info, image.Width, image.Height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_mem_level(png, 3);
+    png_set_compression_window_bits(png, 11);
+    png_set_IHDR(png, info, rows.width, rows.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (int k = 0; k < 256; ++k)
-        palette[k] = {image.Palette[k].rgbRed, image.Palette[k].rgbGreen, image.Palette[k].rgbBlue};
+        palette[k] = {colors[k].rgbRed, colors[k].rgbGreen, colors[k].rgbBlue};
     png_set_PLTE(png, info, palette, 256);
     if (textCount > 0) png_set_text(png, info, texts, textCount);
     png_write_info(png, info);
-    for (int row = 0; row < image.Height; ++row)
-        png_write_row(png, image.Pixels.data() + static_cast<size_t>(row) * image.Width);
+    for (int row = 0; row < rows.height; ++row)
+        png_write_row(png, rows.Row(row));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// The text chunks as libpng takes them. Their strings live here, outside the function
+// libpng may jump out of.
+class PngTexts {
+  public:
+    explicit PngTexts(const TImageTexts& texts) {
+        for (const auto& [key, value] : texts) {
+            CheckKeyword(key);
+            if (value.find('\0') != std::string::npos)
+                throw std::invalid_argument("A PNG text value cannot hold a NUL byte.");
+            std::string latin1;
+            bool isLatin1 = ToLatin1(value, latin1);
+            keys_.push_back(key);
+            values_.push_back(isLatin1 ? latin1 : value);
+            international_.push_back(!isLatin1);
+        }
+        chunks_.resize(keys_.size());
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            chunks_[k].compression =
+                international_[k] ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+            chunks_[k].key = keys_[k].data();
+            chunks_[k].text = values_[k].data();
+            chunks_[k].text_length = international_[k] ? 0 : values_[k].size();
+            chunks_[k].itxt_length = international_[k] ? values_[k].size() : 0;
+            chunks_[k].lang = nullptr;
+            chunks_[k].lang_key = nullptr;
+        }
+    }
+    PngTexts(const PngTexts&) = delete;
+    PngTexts& operator=(const PngTexts&) = delete;
+
+    png_text* Chunks() { return chunks_.data(); }
+    int Count() const { return static_cast<int>(chunks_.size()); }
+
+  private:
+    std::vector<std::string> keys_, values_;
+    std::vector<bool> international_;
+    std::vector<png_text> chunks_;
+};
+
+std::vector<uint8_t> EncodePngRows(RowSource& rows, const TColorTable& colors,
+                                   const TImageTexts& texts) {
+    PngTexts chunks(texts);
+    std::vector<uint8_t> output;
+    output.reserve(static_cast<size_t>(rows.width) * rows.height / 4 + 2048);
+    PngContext context;
+    if (!WritePng(rows, colors, chunks.Chunks(), chunks.Count(), output, context))
+        throw std::runtime_error(std::string("Cannot encode the PNG: ") + context.error);
+    return output;
+}
+
+void CheckScale(const TBitmap& bitmap, int scale) {
+    if (scale < 1 || scale > 8) throw std::invalid_argument("The scale must be 1 to 8.");
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        throw std::invalid_argument("A picture file needs at least one pixel.");
 }
 
 // No picture of ours is larger; a damaged header must not claim gigabytes.
@@ -208,6 +295,38 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
     return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
 }
 
+std::vector<uint8_t> EncodeBmpRows(RowSource& rows, const TColorTable& colors) {
+    size_t stride = (static_cast<size_t>(rows.width) + 3) / 4 * 4;
+    size_t offset = FileHeaderSize + InfoHeaderSize + ColorTableSize;
+    if (stride * rows.height > std::numeric_limits<uint32_t>::max() - offset)
+        throw std::invalid_argument("The picture is too large for a BMP file.");
+    size_t pixelBytes = stride * rows.height;
+    std::vector<uint8_t> bytes(offset + pixelBytes, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    Put32(bytes, 10, static_cast<uint32_t>(offset));
+    Put32(bytes, 14, InfoHeaderSize);
+    Put32(bytes, 18, static_cast<uint32_t>(rows.width));
+    Put32(bytes, 22, static_cast<uint32_t>(rows.height)); // positive: bottom-up rows
+    Put16(bytes, 26, 1);                                  // planes
+    Put16(bytes, 28, 8);                                  // bits a pixel
+    Put32(bytes, 30, 0);                                  // no compression
+    Put32(bytes, 34, static_cast<uint32_t>(pixelBytes));
+    Put32(bytes, 38, 3780); // 96 pixels an inch: the screen's pixels, as designed
+    Put32(bytes, 42, 3780);
+    Put32(bytes, 46, 256); // colours used
+    for (int k = 0; k < 256; ++k) {
+        uint8_t* entry = &bytes[FileHeaderSize + InfoHeaderSize + 4 * k];
+        entry[0] = colors[k].rgbBlue;
+        entry[1] = colors[k].rgbGreen;
+        entry[2] = colors[k].rgbRed;
+    }
+    for (int row = 0; row < rows.height; ++row)
+        std::copy_n(rows.Row(row), rows.width, &bytes[offset + stride * (rows.height - 1 - row)]);
+    return bytes;
+}
+
 } // namespace
 
 TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale) {
@@ -230,36 +349,16 @@ TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale) {
 
 std::vector<uint8_t> EncodePng(const TIndexedImage& image) {
     CheckPixels(image);
-    // The chunks' strings live here, outside the function libpng may jump out of.
-    std::vector<std::string> keys, values;
-    std::vector<bool> international;
-    for (const auto& [key, value] : image.Texts) {
-        CheckKeyword(key);
-        if (value.find('\0') != std::string::npos)
-            throw std::invalid_argument("A PNG text value cannot hold a NUL byte.");
-        std::string latin1;
-        bool isLatin1 = ToLatin1(value, latin1);
-        keys.push_back(key);
-        values.push_back(isLatin1 ? latin1 : value);
-        international.push_back(!isLatin1);
-    }
-    std::vector<png_text> texts(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        texts[k].compression =
-            international[k] ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
-        texts[k].key = keys[k].data();
-        texts[k].text = values[k].data();
-        texts[k].text_length = international[k] ? 0 : values[k].size();
-        texts[k].itxt_length = international[k] ? values[k].size() : 0;
-        texts[k].lang = nullptr;
-        texts[k].lang_key = nullptr;
-    }
-    std::vector<uint8_t> output;
-    output.reserve(image.Pixels.size() / 4 + 2048);
-    PngContext context;
-    if (!WritePng(image, texts.data(), static_cast<int>(texts.size()), output, context))
-        throw std::runtime_error(std::string("Cannot encode the PNG: ") + context.error);
-    return output;
+    RowSource rows{image.Width, image.Height, image.Pixels.data()};
+    return EncodePngRows(rows, image.Palette, image.Texts);
+}
+
+std::vector<uint8_t> EncodePng(const TBitmap& bitmap, int scale, const TImageTexts& texts) {
+    CheckScale(bitmap, scale);
+    std::vector<uint8_t> enlarged(scale > 1 ? static_cast<size_t>(bitmap.Width()) * scale : 0);
+    RowSource rows{bitmap.Width() * scale, bitmap.Height() * scale, nullptr, &bitmap, scale,
+                   enlarged.data()};
+    return EncodePngRows(rows, bitmap.ColorTable(), texts);
 }
 
 bool DecodePng(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {
@@ -279,36 +378,16 @@ bool DecodePng(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::str
 
 std::vector<uint8_t> EncodeBmp(const TIndexedImage& image) {
     CheckPixels(image);
-    size_t stride = (static_cast<size_t>(image.Width) + 3) / 4 * 4;
-    size_t offset = FileHeaderSize + InfoHeaderSize + ColorTableSize;
-    if (stride * image.Height > std::numeric_limits<uint32_t>::max() - offset)
-        throw std::invalid_argument("The picture is too large for a BMP file.");
-    size_t pixelBytes = stride * image.Height;
-    std::vector<uint8_t> bytes(offset + pixelBytes, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-    Put32(bytes, 10, static_cast<uint32_t>(offset));
-    Put32(bytes, 14, InfoHeaderSize);
-    Put32(bytes, 18, static_cast<uint32_t>(image.Width));
-    Put32(bytes, 22, static_cast<uint32_t>(image.Height)); // positive: bottom-up rows
-    Put16(bytes, 26, 1);                                   // planes
-    Put16(bytes, 28, 8);                                   // bits a pixel
-    Put32(bytes, 30, 0);                                   // no compression
-    Put32(bytes, 34, static_cast<uint32_t>(pixelBytes));
-    Put32(bytes, 38, 3780); // 96 pixels an inch: the screen's pixels, as designed
-    Put32(bytes, 42, 3780);
-    Put32(bytes, 46, 256); // colours used
-    for (int k = 0; k < 256; ++k) {
-        uint8_t* entry = &bytes[FileHeaderSize + InfoHeaderSize + 4 * k];
-        entry[0] = image.Palette[k].rgbBlue;
-        entry[1] = image.Palette[k].rgbGreen;
-        entry[2] = image.Palette[k].rgbRed;
-    }
-    for (int row = 0; row < image.Height; ++row)
-        std::copy_n(image.Pixels.data() + static_cast<size_t>(row) * image.Width, image.Width,
-                    &bytes[offset + stride * (image.Height - 1 - row)]);
-    return bytes;
+    RowSource rows{image.Width, image.Height, image.Pixels.data()};
+    return EncodeBmpRows(rows, image.Palette);
+}
+
+std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale) {
+    CheckScale(bitmap, scale);
+    std::vector<uint8_t> enlarged(scale > 1 ? static_cast<size_t>(bitmap.Width()) * scale : 0);
+    RowSource rows{bitmap.Width() * scale, bitmap.Height() * scale, nullptr, &bitmap, scale,
+                   enlarged.data()};
+    return EncodeBmpRows(rows, bitmap.ColorTable());
 }
 
 bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {

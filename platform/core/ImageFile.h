@@ -13,6 +13,10 @@
 
 class TBitmap;
 
+// A PNG's text chunks: keyword and value, in file order. Values are UTF-8; keywords plain
+// printable ASCII.
+using TImageTexts = std::vector<std::pair<std::string, std::string>>;
+
 // An 8-bit indexed picture as it travels to and from a file.
 struct TIndexedImage {
     int Width = 0;
@@ -20,8 +24,7 @@ struct TIndexedImage {
     // Width * Height indices, row-major, top row first, no padding.
     std::vector<uint8_t> Pixels;
     std::array<RGBQUAD, 256> Palette{};
-    // Keyword and value, in file order. Values are UTF-8; keywords plain printable ASCII.
-    std::vector<std::pair<std::string, std::string>> Texts;
+    TImageTexts Texts;
 };
 
 // The bitmap's indices and colour table, each pixel enlarged to scale x scale (1 to 8).
@@ -35,10 +38,17 @@ TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale = 1);
 // leading, trailing or double spaces) or a value with a NUL byte.
 std::vector<uint8_t> EncodePng(const TIndexedImage& image);
 
+// The bytes EncodePng gives for IndexedImageOf(bitmap, scale) with `texts`, read straight from
+// the bitmap's rows: the picture is not copied first. Throws std::invalid_argument as both do.
+std::vector<uint8_t> EncodePng(const TBitmap& bitmap, int scale, const TImageTexts& texts);
+
 // An 8-bit palette BMP: BITMAPINFOHEADER, a 256-entry colour table, bottom-up rows padded to 4
 // bytes. Texts are not kept. Throws std::invalid_argument for an image without pixels, pixels
 // that do not match its size, or one too large for the format.
 std::vector<uint8_t> EncodeBmp(const TIndexedImage& image);
+
+// The bytes EncodeBmp gives for IndexedImageOf(bitmap, scale), straight from the bitmap.
+std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale);
 
 // Reads an 8-bit indexed PNG with its text chunks (tEXt and zTXt from Latin-1, iTXt as it is).
 // Anything else, or a damaged or truncated file, returns false with a one-line reason in

@@ -237,4 +237,57 @@ TEST(IndexedImageOf, EnlargesEachPixelToAWholeBlock) {
     EXPECT_THROW(IndexedImageOf(bitmap, 9), std::invalid_argument);
 }
 
+// A bitmap written straight to a file gives the very bytes of its indexed copy with the same
+// texts, at every scale; a bitmap without pixels or a scale out of range is refused as its
+// copy is. Odd sizes, so that an enlarged row and the BMP padding can go wrong.
+class BitmapFile : public testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        bitmap.SetPixelFormat(pf8bit);
+        bitmap.SetWidth(7);
+        bitmap.SetHeight(5);
+        RGBQUAD table[256];
+        for (int k = 0; k < 256; ++k)
+            table[k] = {static_cast<uint8_t>(k * 3), static_cast<uint8_t>(k), 0, 0};
+        ASSERT_EQ(bitmap.SetColorTable(0, 256, table), 256u);
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 7; ++column)
+                bitmap.ScanLine(row)[column] = static_cast<uint8_t>(row * 40 + column * 3);
+    }
+
+    TBitmap bitmap;
+    const TImageTexts texts = {{"formula", "3*sin(6*t)"}, {"message", "D\xC4\x9Blen\xC3\xAD"}};
+};
+
+TEST_P(BitmapFile, HasTheBytesOfItsIndexedCopy) {
+    int scale = GetParam();
+    TIndexedImage copy = IndexedImageOf(bitmap, scale);
+    std::vector<uint8_t> bmp = EncodeBmp(copy);
+    EXPECT_EQ(EncodeBmp(bitmap, scale), bmp);
+    copy.Texts = texts;
+    std::vector<uint8_t> png = EncodePng(copy);
+    EXPECT_EQ(EncodePng(bitmap, scale, texts), png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, BitmapFile, testing::Values(1, 2, 3, 8),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
+
+TEST(BitmapFile, RefusesWhatItsCopyRefuses) {
+    TBitmap empty;
+    empty.SetPixelFormat(pf8bit);
+    EXPECT_THROW(EncodePng(empty, 1, {}), std::invalid_argument);
+    EXPECT_THROW(EncodeBmp(empty, 1), std::invalid_argument);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetWidth(2);
+    bitmap.SetHeight(2);
+    for (int scale : {0, 9, -1}) {
+        EXPECT_THROW(EncodePng(bitmap, scale, {}), std::invalid_argument) << scale;
+        EXPECT_THROW(EncodeBmp(bitmap, scale), std::invalid_argument) << scale;
+    }
+    EXPECT_THROW(EncodePng(bitmap, 1, {{"two  spaces", "value"}}), std::invalid_argument);
+}
+
 } // namespace
