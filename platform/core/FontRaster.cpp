@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -62,7 +63,7 @@ int SignedBigEndian16(const std::vector<uint8_t>& table, size_t offset) {
 
 // --- Faces ------------------------------------------------------------------------------
 
-// Kept to the end of the process: faces in the caches are let go at exit, in an order no
+// Kept to the end of the process: the sizes in the caches are let go at exit, in an order no
 // static destructor could make safe for a library freed before them.
 FT_Library Library() {
     static FT_Library library = [] {
@@ -76,6 +77,11 @@ struct FaceDeleter {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using FacePointer = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
+
+struct SizeDeleter {
+    void operator()(FT_Size size) const { FT_Done_Size(size); }
+};
+using SizePointer = std::unique_ptr<std::remove_pointer_t<FT_Size>, SizeDeleter>;
 
 std::vector<uint8_t> SfntTable(FT_Face face, FT_ULong tag) {
     FT_ULong length = 0;
@@ -103,9 +109,12 @@ struct Glyph {
     std::vector<uint8_t> ink;
 };
 
-// A face at one size, with the glyphs drawn so far.
+// A face at one size, with the glyphs drawn so far. The face is shared by every size drawn
+// from its file; each size has a size object of its own, made the face's active one before the
+// face is used.
 struct SizedFace {
-    FacePointer face;
+    FT_Face face = nullptr;
+    SizePointer size;
     bool autohint = false;
     std::string family;
     int pixels = 0;
@@ -121,6 +130,30 @@ FacePointer OpenFace(const FaceFile& file) {
     FacePointer owned(face);
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return {};
     return owned;
+}
+
+// A face file in use is opened once, however many sizes are drawn from it: opening parses the
+// font's tables, a good part of the time the first label takes. The faces stay open to the end
+// of the process, so that no size object can outlive its face whatever the order of the static
+// destructors.
+std::map<std::pair<std::string, int>, FacePointer>& KeptFaces() {
+    static auto* kept = new std::map<std::pair<std::string, int>, FacePointer>;
+    return *kept;
+}
+
+FT_Face KeptFace(const FaceFile& file) {
+    auto found = KeptFaces().find({file.path, file.index});
+    return found == KeptFaces().end() ? nullptr : found->second.get();
+}
+
+// The face of `file`, kept from now on; null when FreeType cannot open it.
+FT_Face SharedFace(const FaceFile& file) {
+    if (FT_Face face = KeptFace(file)) return face;
+    FacePointer opened = OpenFace(file);
+    if (!opened) return nullptr;
+    return KeptFaces()
+        .emplace(std::make_pair(file.path, file.index), std::move(opened))
+        .first->second.get();
 }
 
 // Ascent and descent in 26.6 as Qt 6.4's FreeType engine has them: from the font's tables,
@@ -335,7 +368,7 @@ bool StandInInstalledAsPackaged(const std::string& family) {
     if (family != StandInFamily("") || std::getenv("FONTCONFIG_FILE") ||
         std::getenv("FONTCONFIG_PATH") || std::getenv("FONTCONFIG_SYSROOT"))
         return false;
-    FacePointer face = OpenFace({StandInFile, 0, family, false});
+    FT_Face face = SharedFace({StandInFile, 0, family, false});
     return face && face->family_name && family == face->family_name && face->style_name &&
            std::string(face->style_name) == "Book";
 }
@@ -423,15 +456,28 @@ std::unique_ptr<SizedFace> ResolveSized(const std::string& family, int height) {
     auto sized = std::make_unique<SizedFace>();
     const Candidates& candidates = CandidatesCached(family);
     for (const FaceFile& file : candidates.faces) {
-        FacePointer face = OpenFace(file);
-        if (!face) continue;
-        int pixels = EmSizeIn(face.get(), height);
-        if (!SetSize(face.get(), pixels)) continue;
+        // A face tried for the first time is kept only when it is chosen: a search through
+        // stand-ins must not hold every face it passed over.
+        FacePointer opened;
+        FT_Face face = KeptFace(file);
+        if (!face) {
+            opened = OpenFace(file);
+            face = opened.get();
+        }
+        FT_Size size = nullptr;
+        if (!face || FT_New_Size(face, &size) != 0) continue;
+        // Declared after its face, so that it goes first when the face is not kept.
+        SizePointer ownSize(size);
+        if (FT_Activate_Size(size) != 0) continue;
+        int pixels = EmSizeIn(face, height);
+        if (!SetSize(face, pixels)) continue;
         // The family asked for is taken as it is; a stand-in must show every label character.
         bool isFamily = candidates.familyInstalled && &file == &candidates.faces.front();
-        if (!isFamily && !ShowsLabels(face.get(), file.autohint)) continue;
-        auto [ascent, descent] = HeightMetrics(face.get(), pixels);
-        sized->face = std::move(face);
+        if (!isFamily && !ShowsLabels(face, file.autohint)) continue;
+        auto [ascent, descent] = HeightMetrics(face, pixels);
+        if (opened) KeptFaces().emplace(std::make_pair(file.path, file.index), std::move(opened));
+        sized->face = face;
+        sized->size = std::move(ownSize);
         sized->autohint = file.autohint;
         sized->family = file.family;
         sized->pixels = pixels;
@@ -462,8 +508,11 @@ SizedFace& Resolve(const TFont& font) {
 const Glyph& GlyphOf(SizedFace& sized, char32_t character) {
     auto found = sized.glyphs.find(character);
     if (found != sized.glyphs.end()) return found->second;
-    Glyph glyph = sized.face ? RenderGlyph(sized.face.get(), sized.autohint, character)
-                             : BuiltInGlyphFor(character, sized.ascent);
+    Glyph glyph;
+    if (!sized.face)
+        glyph = BuiltInGlyphFor(character, sized.ascent);
+    else if (FT_Activate_Size(sized.size.get()) == 0)
+        glyph = RenderGlyph(sized.face, sized.autohint, character);
     return sized.glyphs.emplace(character, std::move(glyph)).first->second;
 }
 
