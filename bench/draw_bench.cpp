@@ -84,8 +84,8 @@ void BM_TickLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_TickLabel)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// Compilation, the 502 evaluations of the default range and the points, as the command's
-// loop does them (without its fault paths, which the default never takes).
+// Compilation, the plan, the 502 evaluations of the default range and the points, as the
+// command's loop does them (without its fault paths, which the default never takes).
 void BM_Sampling(benchmark::State& state) {
     TDraw2D& plane = *Draw2D;
     plane.Fi1 = 0;
@@ -96,10 +96,11 @@ void BM_Sampling(benchmark::State& state) {
     for (auto _ : state) {
         TPostfixProgram program;
         CompileFormula("3*sin(6*t)", errorText, program);
+        const TEvaluationPlan plan = PlanProgram(program);
         plane.VarT = plane.Fi1;
         count = 0;
         for (;;) {
-            plane.Radius = EvaluateProgram(plane, program, errorText);
+            plane.Radius = EvaluatePlan(plane, plan, errorText);
             Extended t = plane.VarT;
             plane.Points[count].X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
             plane.Points[count].Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));

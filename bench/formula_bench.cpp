@@ -192,10 +192,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Colours only on a terminal, so that saved output stays plain text.
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
 
+    // With repetitions, the median of each benchmark's runs.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                nanoseconds_[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
 
     void Finalize() override {

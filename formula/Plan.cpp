@@ -8,16 +8,37 @@
 #include "Operations.h"
 #include "RunTime.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 using TStep = TEvaluationPlan::TStep;
-using Field = double TFormulaVariables::*;
 
 // Where a binary step finds its operands: the accumulator, a variable, the step's
-// constant, or the spill stack.
-enum Form : uint8_t { AccVar, AccConst, VarAcc, ConstAcc, PopAcc, VarVar, VarConst, ConstVar };
+// constant, the spill stack or the second register B; and where it leaves its result. A
+// right operand that is a chain of operations on leaves is worked out in B, so that the
+// accumulator needs no spill (the forms ending in B write B, the others the accumulator).
+enum Form : uint8_t {
+    AccVar,
+    AccConst,
+    VarAcc,
+    ConstAcc,
+    PopAcc,
+    VarVar,
+    VarConst,
+    ConstVar,
+    AccB,
+    VarVarB,
+    VarConstB,
+    ConstVarB,
+    BVarB,
+    BConstB,
+    VarBB,
+    ConstBB,
+    FormCount
+};
 
 enum Operation : uint8_t {
     Add,
@@ -38,7 +59,7 @@ enum Operation : uint8_t {
 constexpr uint8_t BinaryCode(Form form, Operation operation) {
     return static_cast<uint8_t>(int(form) * int(OperationCount) + int(operation));
 }
-constexpr uint8_t LoadVariable = 8 * int(OperationCount);
+constexpr uint8_t LoadVariable = FormCount * int(OperationCount);
 constexpr uint8_t LoadConstant = LoadVariable + 1;
 constexpr uint8_t Push = LoadVariable + 2;
 constexpr uint8_t Negate = LoadVariable + 3;
@@ -47,12 +68,24 @@ constexpr uint8_t Square = LoadVariable + 5;
 constexpr uint8_t UnaryGeneric = LoadVariable + 6;
 constexpr uint8_t Finish = LoadVariable + 7; // ends every plan
 
-// The variables by their letters; a step names one by its place here.
+// The variables by their letters; a step names one by its place here, which is also its
+// place among the doubles of TFormulaVariables.
 constexpr std::string_view VariableLetters = "KNRSTXYZ";
-constexpr Field Fields[] = {&TFormulaVariables::VarK, &TFormulaVariables::VarN,
-                            &TFormulaVariables::VarR, &TFormulaVariables::VarS,
-                            &TFormulaVariables::VarT, &TFormulaVariables::VarX,
-                            &TFormulaVariables::VarY, &TFormulaVariables::VarZ};
+static_assert(offsetof(TFormulaVariables, VarK) == 0 &&
+              offsetof(TFormulaVariables, VarN) == 1 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarR) == 2 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarS) == 3 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarT) == 4 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarX) == 5 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarY) == 6 * sizeof(double) &&
+              offsetof(TFormulaVariables, VarZ) == 7 * sizeof(double));
+
+// A variable read straight from its place, without a table of members in between.
+[[gnu::always_inline]] inline double VariableAt(const char* variables, uint8_t index) {
+    double value;
+    std::memcpy(&value, variables + std::size_t{index} * sizeof(double), sizeof value);
+    return value;
+}
 
 bool IsVariable(unsigned char kind) {
     return kind != 0 && VariableLetters.find(static_cast<char>(kind)) != std::string_view::npos;
@@ -190,9 +223,59 @@ class Planner {
         }
     }
 
+    // A chain of binary operations on leaves, each with a leaf operand and ending in two
+    // leaves that are not both constants: what B can work out without a spill.
+    bool IsChain(int index) const {
+        const Node& node = Nodes[index];
+        if (IsLeaf(node) || node.Right < 0) return false;
+        const Node& left = Nodes[node.Left];
+        const Node& right = Nodes[node.Right];
+        if (IsLeaf(left) && IsLeaf(right))
+            return !(left.Kind == KindNumber && right.Kind == KindNumber);
+        return (IsLeaf(left) && IsChain(node.Right)) || (IsLeaf(right) && IsChain(node.Left));
+    }
+
+    // Where an operand comes from.
+    enum Source { FromAcc, FromVariable, FromConstant, FromStack, FromB };
+
+    static Source LeafSource(const Node& leaf) {
+        return leaf.Kind == KindNumber ? FromConstant : FromVariable;
+    }
+
+    // The form of a binary step from its operands' sources, or FormCount for none.
+    static Form FormOf(Source left, Source right, bool toB) {
+        struct Row {
+            Source Left, Right;
+            bool ToB;
+            Form Result;
+        };
+        static constexpr Row Rows[] = {
+            {FromAcc, FromVariable, false, AccVar},
+            {FromAcc, FromConstant, false, AccConst},
+            {FromVariable, FromAcc, false, VarAcc},
+            {FromConstant, FromAcc, false, ConstAcc},
+            {FromStack, FromAcc, false, PopAcc},
+            {FromVariable, FromVariable, false, VarVar},
+            {FromVariable, FromConstant, false, VarConst},
+            {FromConstant, FromVariable, false, ConstVar},
+            {FromAcc, FromB, false, AccB},
+            {FromVariable, FromVariable, true, VarVarB},
+            {FromVariable, FromConstant, true, VarConstB},
+            {FromConstant, FromVariable, true, ConstVarB},
+            {FromB, FromVariable, true, BVarB},
+            {FromB, FromConstant, true, BConstB},
+            {FromVariable, FromB, true, VarBB},
+            {FromConstant, FromB, true, ConstBB},
+        };
+        for (const Row& row : Rows)
+            if (row.Left == left && row.Right == right && row.ToB == toB) return row.Result;
+        return FormCount;
+    }
+
     // Writes the steps that leave the node's value in the accumulator, whose old value the
-    // caller has pushed if it still needs it.
-    bool Generate(int index) {
+    // caller has pushed if it still needs it, or for a chain (toB) in B, leaving the
+    // accumulator alone.
+    bool Generate(int index, bool toB = false) {
         const Node& node = Nodes[index];
         TStep step{};
         step.Kind = node.Kind;
@@ -217,48 +300,52 @@ class Planner {
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
         const Operation operation = OperationOf(node, step);
-        auto leafForm = [](const Node& leaf, Form ifVariable, Form ifConstant) {
-            return leaf.Kind == KindNumber ? ifConstant : ifVariable;
+        // The register this step's own computed operand is in.
+        const Source computed = toB ? FromB : FromAcc;
+        Source leftSource, rightSource;
+        auto takeLeaf = [&](const Node& leaf, uint8_t& variable) {
+            if (leaf.Kind == KindNumber)
+                step.Value = leaf.Value;
+            else
+                variable = VariableIndex(leaf.Kind);
+            return LeafSource(leaf);
         };
-        Form form;
         if (IsLeaf(left) && IsLeaf(right) &&
             !(left.Kind == KindNumber && right.Kind == KindNumber)) {
-            if (left.Kind == KindNumber) {
-                form = ConstVar;
-                step.Value = left.Value;
-                step.Right = VariableIndex(right.Kind);
-            } else {
-                form = leafForm(right, VarVar, VarConst);
-                step.Left = VariableIndex(left.Kind);
-                step.Right = VariableIndex(right.Kind);
-                step.Value = right.Value;
-            }
+            leftSource = takeLeaf(left, step.Left);
+            rightSource = takeLeaf(right, step.Right);
         } else if (IsLeaf(right)) {
-            if (!Generate(node.Left)) return false;
-            form = leafForm(right, AccVar, AccConst);
-            step.Right = VariableIndex(right.Kind);
-            step.Value = right.Value;
+            if (!Generate(node.Left, toB)) return false;
+            leftSource = computed;
+            rightSource = takeLeaf(right, step.Right);
         } else if (IsLeaf(left)) {
-            if (!Generate(node.Right)) return false;
-            form = leafForm(left, VarAcc, ConstAcc);
-            step.Left = VariableIndex(left.Kind);
-            step.Value = left.Value;
+            if (!Generate(node.Right, toB)) return false;
+            leftSource = takeLeaf(left, step.Left);
+            rightSource = computed;
+        } else if (!toB && IsChain(node.Right)) {
+            if (!Generate(node.Left) || !Generate(node.Right, true)) return false;
+            leftSource = FromAcc;
+            rightSource = FromB;
         } else {
             if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0}) ||
                 !Generate(node.Right))
                 return false;
-            form = PopAcc;
+            leftSource = FromStack;
+            rightSource = FromAcc;
         }
+        const Form form = FormOf(leftSource, rightSource, toB);
+        if (form == FormCount) return false; // IsChain rules this out
         // The constant-only operations were chosen for a constant right operand, or for
-        // multiplication a constant on either side; any other shape runs the general one.
+        // multiplication and sums a constant on either side; any other shape runs the
+        // general one.
         Operation chosen = operation;
-        const bool oneConstant =
-            form == AccConst || form == VarConst || form == ConstAcc || form == ConstVar;
+        const bool oneConstant = (leftSource == FromConstant) != (rightSource == FromConstant);
+        const bool constantRight = rightSource == FromConstant && leftSource != FromConstant;
         if (operation == MultiplyShort && !oneConstant) chosen = Multiply;
         if (operation == AddShort && !oneConstant) chosen = Add;
         if (operation == SubtractShort && !oneConstant) chosen = Subtract;
         if ((operation == DivideConstant || operation == PowerSmall || operation == PowerWhole) &&
-            form != AccConst && form != VarConst)
+            !constantRight)
             chosen = operation == DivideConstant ? Divide : Generic;
         step.Code = BinaryCode(form, chosen);
         return Emit(step);

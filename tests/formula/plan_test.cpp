@@ -223,6 +223,19 @@ TEST_P(PlanPath, AgreesOnEveryKnownFormula) {
         ASSERT_TRUE(PlanAgrees(formula, GetParam(), SpecialT));
 }
 
+// Right operands that are chains of operations on leaves, worked out in a second register
+// while the accumulator waits: every form of step there, with faults and messages inside
+// the chain and before it.
+TEST_P(PlanPath, AgreesOnChainsBesideTheAccumulator) {
+    for (const char* formula :
+         {"sin(t)+x*t", "sin(t)-t*3", "sin(t)*(3/t)", "sin(t)-t*t/x", "sin(t)*(t+1)^2",
+          "sin(t)/(t-x/t)", "sin(t)+1/(t+1)", "sin(t)+(t+1)*(t-1)*0.1", "sin(t)+1/(t-t)",
+          "sin(t)+1/(t*x)", "t^2+t*1e300*1e300", "ln(t)+t^0.5", "ln(t)-(0.5-t)^t",
+          "t/(x+t)+t*(x-t)-2^(t-x)", "sqrt(t)*(t^7-t)/(t^-3)"}) {
+        ASSERT_TRUE(PlanAgrees(formula, GetParam(), SpecialT));
+    }
+}
+
 TEST_P(PlanPath, AgreesOnRandomAndMutatedFormulas) {
     FormulaSource source(GetParam() ? 11 : 12);
     std::mt19937_64 random(GetParam() ? 21 : 22);
