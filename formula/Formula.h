@@ -32,6 +32,40 @@ inline constexpr bool IsFunctionCode(unsigned char kind) {
     return kind >= CodeSin && kind <= CodeFa;
 }
 
+// Every word of the formula language, upper-case, and the byte of the code string that
+// stands for it: the twelve functions, each to be followed by '(', then the constant and the
+// variables, which stand anywhere. The normaliser accepts no letter that is not in a name.
+struct TFormulaName {
+    std::string_view Name;
+    unsigned char Code;
+};
+inline constexpr std::array<TFormulaName, 21> FormulaNames = {{
+    // The functions.
+    {"ABS", CodeAbs},
+    {"SIN", CodeSin},
+    {"SQR", CodeSqr},
+    {"SQRT", CodeSqrt},
+    {"COS", CodeCos},
+    {"ARCTAN", CodeArcTan},
+    {"ARCSIN", CodeArcSin},
+    {"ARCCOS", CodeArcCos},
+    {"EXP", CodeExp},
+    {"LN", CodeLn},
+    {"TAN", CodeTan},
+    {"FA", CodeFa},
+    // The constant pi.
+    {"PI", 'P'},
+    // The variables.
+    {"K", 'K'},
+    {"N", 'N'},
+    {"R", 'R'},
+    {"S", 'S'},
+    {"T", 'T'},
+    {"X", 'X'},
+    {"Y", 'Y'},
+    {"Z", 'Z'},
+}};
+
 inline constexpr unsigned char KindNumber = '$';
 // Ends the program; also fills every slot after the last token.
 inline constexpr unsigned char KindEnd = '%';

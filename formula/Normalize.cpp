@@ -3,17 +3,49 @@
 #include "Formula.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
-// The names of the functions, then the constant; a function name must be followed by '('.
-constexpr std::array<std::string_view, 13> FunctionNames = {
-    "ABS",    "SIN", "SQR", "SQRT", "COS", "ARCTAN", "ARCSIN",
-    "ARCCOS", "EXP", "LN",  "TAN",  "FA",  "PI"};
-constexpr std::string_view ConstantPi = "PI";
+// What the passes below take for granted of the language's names: upper-case letters, no
+// name twice, a distinct code for each; a one-letter name is a variable and stands for
+// itself, a longer one is a function or the constant "PI".
+constexpr bool NamesAreWellFormed() {
+    for (std::size_t row = 0; row < FormulaNames.size(); ++row) {
+        const TFormulaName& name = FormulaNames[row];
+        if (name.Name.empty()) return false;
+        for (char c : name.Name)
+            if (c < 'A' || c > 'Z') return false;
+        const bool variable = name.Name.size() == 1 && name.Code == name.Name[0];
+        const bool constant = name.Name == "PI" && name.Code == 'P';
+        if (!variable && !constant && !(name.Name.size() > 1 && IsFunctionCode(name.Code)))
+            return false;
+        for (std::size_t other = 0; other < row; ++other)
+            if (FormulaNames[other].Name == name.Name || FormulaNames[other].Code == name.Code)
+                return false;
+    }
+    return true;
+}
+static_assert(NamesAreWellFormed());
 
-constexpr std::string_view AcceptedLetters = "ABCEFIKLNOPQRSTXYZ";
-constexpr std::string_view VariableLetters = "KNRSTXYZ";
+// The letters that occur in the names, one bit each from 'A'.
+constexpr uint32_t LetterBit(char c) {
+    return uint32_t{1} << (c - 'A');
+}
+constexpr uint32_t AcceptedLetters = [] {
+    uint32_t letters = 0;
+    for (const TFormulaName& name : FormulaNames)
+        for (char c : name.Name)
+            letters |= LetterBit(c);
+    return letters;
+}();
+// The row of a whole run of letters, or none.
+const TFormulaName* FindName(std::string_view word) {
+    for (const TFormulaName& name : FormulaNames)
+        if (name.Name == word) return &name;
+    return nullptr;
+}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -23,9 +55,6 @@ bool IsLetter(char c) {
 }
 bool IsOperator(char c) {
     return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
-}
-bool IsOneOf(char c, std::string_view set) {
-    return set.find(c) != std::string_view::npos;
 }
 
 // The character at a 0-based index; before the first and after the last there is none,
@@ -46,21 +75,26 @@ bool CheckCharacters(std::string& text) {
     for (char& c : text) {
         if (c == ',') c = '.';
         bool accepted = IsDigit(c) || IsOperator(c) || c == '.' || c == '(' || c == ')' ||
-                        (IsLetter(c) && IsOneOf(c, AcceptedLetters));
+                        (IsLetter(c) && (AcceptedLetters & LetterBit(c)));
         if (!accepted) return false;
     }
     return true;
 }
 
-// A run of letters is a word: a variable letter alone, "PI" anywhere, or a function name
-// with '(' right after it.
+// A run of letters is a word: a name of the table, and for a function name with '(' right
+// after it. So a lone letter must be a variable, and "PI" may stand anywhere.
 bool IsValidWord(std::string_view word, char following) {
-    if (word.size() == 1) return IsOneOf(word[0], VariableLetters);
-    if (word == ConstantPi) return true;
-    if (following != '(') return false;
-    for (std::string_view name : FunctionNames)
-        if (name == word) return true;
-    return false;
+    const TFormulaName* name = FindName(word);
+    return name != nullptr && (!IsFunctionCode(name->Code) || following == '(');
+}
+
+// The run of letters that begins at index.
+std::string_view LetterRun(const std::string& text, std::ptrdiff_t index) {
+    std::ptrdiff_t end = index;
+    while (IsLetter(At(text, end)))
+        ++end;
+    return std::string_view(text).substr(static_cast<std::size_t>(index),
+                                         static_cast<std::size_t>(end - index));
 }
 
 // Pass 3: the local rules around points, operators and words; counts the parentheses.
@@ -82,12 +116,9 @@ bool CheckSyntax(const std::string& text, std::size_t& opened, std::size_t& clos
             char after = At(text, index + 1);
             if (after == ')' || IsOperator(after)) return false;
         } else if (IsLetter(c)) {
-            std::ptrdiff_t end = index;
-            while (IsLetter(At(text, end)))
-                ++end;
-            std::string_view word(text.data() + index, static_cast<std::size_t>(end - index));
-            if (!IsValidWord(word, At(text, end))) return false;
-            index = end;
+            const std::string_view word = LetterRun(text, index);
+            index += static_cast<std::ptrdiff_t>(word.size());
+            if (!IsValidWord(word, At(text, index))) return false;
             continue;
         }
         ++index;
@@ -100,50 +131,9 @@ bool ParenthesesBalance(std::size_t opened, std::size_t closed) {
     return opened == closed;
 }
 
-// The code of a word and how many characters of the text it takes.
-struct EncodedWord {
-    unsigned char Code;
-    int Consumed;
-};
-
-// After pass 3 a few looks tell the words apart: 'S' going on is SIN, SQR or SQRT; 'A' is
-// ABS or an ARC name told by its fourth letter; 'T' followed by a letter is TAN.
-EncodedWord EncodeWord(const std::string& text, std::ptrdiff_t index) {
-    char first = At(text, index);
-    char next = At(text, index + 1);
-    char third = At(text, index + 2);
-    char fourth = At(text, index + 3);
-    switch (first) {
-    case 'S':
-        if (!IsLetter(next)) return {'S', 1};
-        if (third == 'N') return {CodeSin, 3};
-        if (third == 'R' && fourth == 'T') return {CodeSqrt, 4};
-        return {CodeSqr, 3};
-    case 'C':
-        return {CodeCos, 3};
-    case 'A':
-        if (fourth == 'C') return {CodeArcCos, 6};
-        if (fourth == 'S') return {CodeArcSin, 6};
-        if (fourth == 'T') return {CodeArcTan, 6};
-        return {CodeAbs, 3};
-    case 'E':
-        return {CodeExp, 3};
-    case 'L':
-        return {CodeLn, 2};
-    case 'T':
-        if (next == 'A') return {CodeTan, 3};
-        return {'T', 1};
-    case 'F':
-        return {CodeFa, 2};
-    case 'P':
-        return {'P', 2};
-    default: // K, N, R, X, Y, Z
-        return {static_cast<unsigned char>(first), 1};
-    }
-}
-
-// Pass 5: names become their codes; a sign at the start or after '(' is unary, where '-'
-// becomes CodeNeg and '+' vanishes. Elsewhere pass 3 guarantees an operand or ')' before it.
+// Pass 5: each run of letters, a name after pass 3, becomes its code; a sign at the start or
+// after '(' is unary, where '-' becomes CodeNeg and '+' vanishes. Elsewhere pass 3
+// guarantees an operand or ')' before it.
 std::string Encode(const std::string& text) {
     std::string code;
     code.reserve(text.size());
@@ -157,9 +147,11 @@ std::string Encode(const std::string& text) {
         } else if (c == '+') {
             if (!unaryPlace) code += '+';
         } else if (IsLetter(c)) {
-            EncodedWord word = EncodeWord(text, index);
-            code += static_cast<char>(word.Code);
-            consumed = word.Consumed;
+            const std::string_view word = LetterRun(text, index);
+            const TFormulaName* name = FindName(word);
+            if (name == nullptr) return std::string(TextBadExpression); // pass 3 let none by
+            code += static_cast<char>(name->Code);
+            consumed = static_cast<std::ptrdiff_t>(word.size());
         } else {
             code += c;
         }

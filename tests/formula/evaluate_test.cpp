@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string_view>
 
 using namespace formula_test;
 
@@ -153,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"FirstGuardWins", "ln(0)+1/0", 0, MessageBadLogarithm},
         MessageRow{"GuardBeforeMissingOperand", "sqrt(-1)*", 0, MessageNegativeRoot}),
     RowName());
+
+// The compiler holds the table to one row per message in order; what it cannot see is a
+// text left empty or given twice, which would show a blank box or make two messages one.
+// The sentinels and the evaluator's "Chybný výraz" are different texts by their bytes.
+TEST(MessageTable, EveryMessageHasATextOfItsOwn) {
+    std::set<std::string_view> texts;
+    for (std::size_t value = 0; value < static_cast<std::size_t>(TFormulaMessage::Count); ++value) {
+        const auto message = static_cast<TFormulaMessage>(value);
+        const std::string_view text = MessageText(message);
+        if (message == TFormulaMessage::None) {
+            EXPECT_TRUE(text.empty());
+            continue;
+        }
+        EXPECT_FALSE(text.empty()) << "message " << value;
+        EXPECT_TRUE(texts.insert(text).second) << "message " << value << " repeats " << text;
+    }
+}
 
 // --- Faults of the run time -------------------------------------------------------------
 

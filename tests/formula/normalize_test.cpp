@@ -99,4 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedRow{"NameWithExtraLetter", "sinn(t)"}, RejectedRow{"UnknownName", "log(t)"}),
     RowName());
 
+// The table of names is the whole language: every name, typed upper- or lower-case between
+// other symbols, becomes its one code byte and takes exactly its own letters; a function
+// name counts only with its '(' after it.
+TEST(NormalizeNames, EveryNameInBothCasesGivesItsCode) {
+    for (const TFormulaName& row : FormulaNames) {
+        const bool function = IsFunctionCode(row.Code);
+        std::string lower(row.Name);
+        for (char& c : lower)
+            c = static_cast<char>(c - 'A' + 'a');
+        const std::string argument = function ? "(x)" : "";
+        const std::string expected =
+            "2*" + std::string(1, static_cast<char>(row.Code)) + (function ? "(X)" : "") + "+1";
+        for (const std::string& name : {std::string(row.Name), lower}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Hex(NormalizeFormula("2*" + name + argument + "+1")), Hex(expected));
+            if (function) {
+                EXPECT_EQ(NormalizeFormula("2*" + name + "+1"), TextBadExpression);
+            }
+        }
+    }
+}
+
 } // namespace
