@@ -18,6 +18,7 @@ TControl::TControl(TWinControl* parent, TNativeControl* native) : parent_(parent
 }
 
 TControl::~TControl() {
+    if (FocusedControl && static_cast<TControl*>(FocusedControl) == this) FocusedControl = nullptr;
     delete native_;
 }
 
@@ -28,9 +29,11 @@ int TControl::Top() const {
     return native_->Top;
 }
 int TControl::Width() const {
+    if (native_->MeasureSize) native_->MeasureSize(*this);
     return native_->Width;
 }
 int TControl::Height() const {
+    if (native_->MeasureSize) native_->MeasureSize(*this);
     return native_->Height;
 }
 void TControl::SetLeft(int value) {
@@ -78,17 +81,6 @@ void TControl::SetColor(TColor value) {
 TWinControl::TWinControl(TWinControl* parent, TNativeControl* native)
     : TControl(parent, native), focusable_(native->Focusable) {
     if (parent) parent->tabList_.push_back(this);
-}
-
-TWinControl::~TWinControl() {
-    if (FocusedControl == this) FocusedControl = nullptr;
-    tabList_.clear();
-    while (!children_.empty())
-        children_.pop_back();
-    if (TWinControl* parent = Parent()) {
-        auto& list = parent->tabList_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
 }
 
 void TWinControl::SetTabStop(bool value) {

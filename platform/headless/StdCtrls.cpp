@@ -14,10 +14,6 @@ void TButton::SetCaption(const std::string& value) {
     Native()->Text = value;
 }
 
-void TButton::Click() {
-    CallEvent(OnClick, this);
-}
-
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, NewNative(true)) {}
 
 std::string TEdit::Text() const {
@@ -49,24 +45,23 @@ TStaticText::TStaticText(TWinControl* parent) : TWinControl(parent, NewNative(fa
     ShowCaption();
 }
 
-void TStaticText::SetCaption(const std::string& value) {
-    caption_ = value;
-    ShowCaption();
-}
-
-void TStaticText::SetWidth(int) {
-    ShowCaption();
-}
-void TStaticText::SetHeight(int) {
-    ShowCaption();
-}
-void TStaticText::FontChanged() {
-    ShowCaption();
-}
+namespace {
 
 // Sized to the caption's cell in the control's font, measured as the plane's text is.
+void MeasureCaption(const TControl& control) {
+    const auto& text = static_cast<const TStaticText&>(control);
+    TNativeControl* native = text.Native();
+    native->MeasureSize = nullptr;
+    TFont font = text.Font();
+    native->Width = TextAdvance(font, text.Caption());
+    native->Height = TextCellHeight(font);
+}
+
+} // namespace
+
+// Measured when the size is asked for, from the caption and font of that moment: every change
+// of either comes here, so the size is the one measuring at once would give. Nothing asks in a
+// render tool's run, which so never sets up the panel's text sizes and their twenty glyphs.
 void TStaticText::ShowCaption() {
-    TFont font = Font();
-    Native()->Width = TextAdvance(font, caption_);
-    Native()->Height = TextCellHeight(font);
+    Native()->MeasureSize = MeasureCaption;
 }

@@ -102,17 +102,6 @@ TWinControl::TWinControl(TWinControl* parent, TNativeControl* native)
     }
 }
 
-// Children go first, each taking its widget with it, so Qt never deletes a widget twice.
-TWinControl::~TWinControl() {
-    tabList_.clear();
-    while (!children_.empty())
-        children_.pop_back();
-    if (TWinControl* parent = Parent()) {
-        auto& list = parent->tabList_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-}
-
 void TWinControl::SetTabStop(bool value) {
     tabStop_ = value;
     if (focusable_) QtWidget(this)->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);

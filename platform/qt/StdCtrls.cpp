@@ -32,10 +32,6 @@ void TButton::SetCaption(const std::string& value) {
     static_cast<QPushButton*>(QtWidget(this))->setText(ToQString(value));
 }
 
-void TButton::Click() {
-    CallEvent(OnClick, this);
-}
-
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent, AsNative(new QLineEdit)) {
     // Qt's edit stops at 32,767 characters unless told otherwise.
     static_cast<QLineEdit*>(QtWidget(this))->setMaxLength(INT_MAX);
@@ -70,21 +66,6 @@ TStaticText::TStaticText(TWinControl* parent) : TWinControl(parent, AsNative(new
     auto* label = static_cast<QLabel*>(QtWidget(this));
     label->setTextFormat(Qt::PlainText);
     SetFocusable(false);
-    ShowCaption();
-}
-
-void TStaticText::SetCaption(const std::string& value) {
-    caption_ = value;
-    ShowCaption();
-}
-
-void TStaticText::SetWidth(int) {
-    ShowCaption();
-}
-void TStaticText::SetHeight(int) {
-    ShowCaption();
-}
-void TStaticText::FontChanged() {
     ShowCaption();
 }
 

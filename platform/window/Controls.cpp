@@ -28,6 +28,18 @@ TColor TControl::Color() const {
     return clBtnFace;
 }
 
+// Children go first, each taking its native object with it, so that no window system ever
+// deletes a child twice.
+TWinControl::~TWinControl() {
+    tabList_.clear();
+    while (!children_.empty())
+        children_.pop_back();
+    if (TWinControl* parent = Parent()) {
+        auto& list = parent->tabList_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
 int TWinControl::TabOrder() const {
     if (!Parent()) return -1;
     const auto& list = Parent()->tabList_;
