@@ -21,21 +21,6 @@
 //  4. Infinities and NaN fail the finiteness test. e is exact for + and - always (TwoSum),
 //     for * when |r| >= 2^-960 (no partial product underflows), for / when |r| and |x| are
 //     both >= 2^-960 (the remainder x - r*y is exact).
-// Without fused multiply-add the error term is not computed: whether RN64(z) can be a
-// midpoint is read from the operands' 53-bit integer significands instead, exactly, for
-// normal operands and |r| >= 2^-960 (z then lies in the normal range, and a double's last
-// place is 2^11 places of the 64-bit grid):
-//  - x * y: P = mx * my has 105 or 106 bits (P >= 2^105 adds one, sh = 1). A double's last
-//    place is 2^(52+sh) units of P, its midpoint L = 2^(51+sh) past a double, and half the
-//    64-bit gap 2^(40+sh); RN64(z) is a midpoint only if |P mod 2^(52+sh) - L| <= 2^(40+sh).
-//  - x / y: with C = 2 * (x - r*y) in units of ulp(r) * ulp(y) / 2^52, an integer,
-//    (z - r) / ulp(r) = C / (2 my) and |C| <= my. The midpoints lie at +-1/2 ulp(r) (r a
-//    power of two is even, so the narrower gap below it never matters), and RN64(z) reaches
-//    one only if |z - m| <= ulp(r) * 2^-12, that is (my - |C|) * 2^11 <= my. C is the
-//    difference of mx * 2^d and 2 mr my, d = Ex - Ey - Er + 53 in {53, 54}; |C| < 2^63, so
-//    their low 64 bits give it.
-// An exact tie counts as a midpoint; that only sends one more case to the x87.
-//
 // A product by a constant of at most 11 significant bits needs no test: the exact product
 // fits 64 bits, so the x87 rounds once, as SSE does.
 //
@@ -70,9 +55,25 @@ template <bool Fma> [[gnu::always_inline]] inline bool StaysAfterNudge(double r,
         return r + Kappa * e == r;
 }
 
+// Dekker's split of a into two halves of at most 26 significant bits each. Overflows to NaN
+// for |a| near the top of the range, which every test below then refuses.
+[[gnu::always_inline]] inline void Split(double a, double& high, double& low) {
+    const double scaled = 134217729.0 * a; // 2^27 + 1
+    high = scaled - (scaled - a);
+    low = a - high;
+}
+
 // x * y - r exactly, for r = RN(x * y) and no underflow of the partial products.
+template <bool Fma>
 [[gnu::always_inline]] inline double ProductError(double x, double y, double r) {
-    return __builtin_fma(x, y, -r);
+    if constexpr (Fma) {
+        return __builtin_fma(x, y, -r);
+    } else {
+        double xHigh, xLow, yHigh, yLow;
+        Split(x, xHigh, xLow);
+        Split(y, yHigh, yLow);
+        return ((xHigh * yHigh - r) + xHigh * yLow + xLow * yHigh) + xLow * yLow;
+    }
 }
 
 // The accepting tests: true when r is the x87's result of the operation. Parity is a coin
@@ -96,57 +97,11 @@ template <bool Fma> [[gnu::always_inline]] inline bool SumIsExact(double x, doub
     return Both(IsFinite(r), Either(IsEven(r), StaysAfterNudge<Fma>(r, e)));
 }
 
-// The biased exponent field of a double.
-[[gnu::always_inline]] inline uint64_t ExponentField(uint64_t bits) {
-    return (bits >> 52) & 0x7FF;
-}
-
-// The 53-bit integer significand of a normal double.
-[[gnu::always_inline]] inline uint64_t Significand(uint64_t bits) {
-    return (bits & 0x000FFFFFFFFFFFFFULL) | (1ULL << 52);
-}
-
-// x and y normal, and 2^-960 <= |r| < infinity: the integer tests' conditions.
-[[gnu::always_inline]] inline bool InIntegerRange(uint64_t x, uint64_t y, uint64_t r) {
-    return Both(Both(ExponentField(x) - 1 < 2046, ExponentField(y) - 1 < 2046),
-                ExponentField(r) - 63 < 2047 - 63);
-}
-
-// RN64(x * y) is no midpoint of doubles (see above), for operands in the integer range.
-[[gnu::always_inline]] inline bool ProductFarFromMidpoint(uint64_t x, uint64_t y) {
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(Significand(x)) * Significand(y);
-    const unsigned shift = static_cast<unsigned>(static_cast<uint64_t>(product >> 105));
-    const uint64_t below = static_cast<uint64_t>(product) & ((2ULL << (51 + shift)) - 1);
-    const uint64_t quarter = 1ULL << (40 + shift);
-    return below - (1ULL << (51 + shift)) + quarter > 2 * quarter;
-}
-
-// RN64(x / y) is no midpoint of doubles beside r (see above), for operands in the integer
-// range.
-[[gnu::always_inline]] inline bool QuotientFarFromMidpoint(uint64_t x, uint64_t y, uint64_t r) {
-    const uint64_t shift = ExponentField(x) + 53 + 1023 - ExponentField(y) - ExponentField(r);
-    const uint64_t my = Significand(y);
-    const uint64_t twice = (Significand(x) << (shift & 63)) - 2 * Significand(r) * my;
-    const int64_t difference = static_cast<int64_t>(twice);
-    const uint64_t size =
-        static_cast<uint64_t>(difference < 0 ? -difference : difference); // |C| <= my < 2^53
-    return Both(shift - 53 < 2, Both(size <= my, (my - size) * 2048 > my));
-}
-
 template <bool Fma>
 [[gnu::always_inline]] inline bool ProductIsExact(double x, double y, double r) {
-    if constexpr (Fma) {
-        const bool errorIsExact = std::fabs(r) >= SmallestExactError;
-        const bool stays = StaysAfterNudge<Fma>(r, ProductError(x, y, r));
-        return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
-    } else {
-        const uint64_t xBits = std::bit_cast<uint64_t>(x), yBits = std::bit_cast<uint64_t>(y);
-        const uint64_t rBits = std::bit_cast<uint64_t>(r);
-        const bool far =
-            Both(InIntegerRange(xBits, yBits, rBits), ProductFarFromMidpoint(xBits, yBits));
-        return Both(IsFinite(r), Either(IsEven(r), far));
-    }
+    const bool errorIsExact = std::fabs(r) >= SmallestExactError;
+    const bool stays = StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r));
+    return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
 }
 
 // For a quotient, e = rho / y with the remainder rho = x - r*y, exact. Rather than divide
@@ -157,23 +112,21 @@ template <bool Fma>
 // is about |x|.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
+    const uint64_t bits = std::bit_cast<uint64_t>(r);
+    const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
+    const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
+    const double halfGap = power * (powerOfTwo ? 0x1p-54 : 0x1p-53);
+    const bool errorIsExact =
+        Both(std::fabs(r) >= SmallestExactError, std::fabs(x) >= SmallestExactError);
+    double remainder; // x - r * y, exact
     if constexpr (Fma) {
-        const uint64_t bits = std::bit_cast<uint64_t>(r);
-        const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
-        const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
-        const double halfGap = power * (powerOfTwo ? 0x1p-54 : 0x1p-53);
-        const bool errorIsExact =
-            Both(std::fabs(r) >= SmallestExactError, std::fabs(x) >= SmallestExactError);
-        const double remainder = __builtin_fma(-r, y, x); // x - r * y, exact
-        const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
-        return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
+        remainder = __builtin_fma(-r, y, x);
     } else {
-        const uint64_t xBits = std::bit_cast<uint64_t>(x), yBits = std::bit_cast<uint64_t>(y);
-        const uint64_t rBits = std::bit_cast<uint64_t>(r);
-        const bool far =
-            Both(InIntegerRange(xBits, yBits, rBits), QuotientFarFromMidpoint(xBits, yBits, rBits));
-        return Both(IsFinite(r), Either(IsEven(r), far));
+        const double product = r * y;
+        remainder = (x - product) - ProductError<false>(r, y, product);
     }
+    const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
+    return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
 }
 
 // x + c or x - c for a constant c needs no test while the exact sum has at most 64
