@@ -33,7 +33,7 @@ up_to_date() {
     [ "$build/CMakeCache.txt" -nt "$program" ] && return 1
     [ -z "$(find . \( -path ./.git -o -path "./$build" -o -path './build*' \) -prune -o \
         -newer "$program" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.txt' \
-        -o -name '*.cmake' -o -name '*.in' \) -print -quit)" ]
+        -o -name '*.cmake' -o -name '*.in' -o -name '*.inc' \) -print -quit)" ]
 }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
