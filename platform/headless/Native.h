@@ -16,6 +16,9 @@ struct TNativeControl {
     // A form's caption, a button's or check box's caption, an edit's text.
     std::string Text;
     bool Checked = false;
+    // Set while the size is still to be worked out from the control's other properties (a
+    // static text's from its caption): reading the size calls it first, and it clears itself.
+    void (*MeasureSize)(const TControl& control) = nullptr;
 };
 
 inline TNativeControl* NewNative(bool focusable) {
