@@ -3,10 +3,10 @@
 #pragma once
 
 #include "Formula.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -37,9 +37,7 @@ inline std::string Hex(const std::string& bytes) {
     return text;
 }
 
-inline uint64_t Bits(double value) {
-    return std::bit_cast<uint64_t>(value);
-}
+using test_support::Bits;
 
 // Tokens as the programs are written: numbers by value, everything else by kind.
 inline TFormulaToken Number(double value) {
@@ -81,12 +79,5 @@ inline Outcome CompileAndEvaluate(const std::string& formula, double t = 0.0) {
     double value = EvaluateProgram(variables, program, errorText);
     return {value, errorText};
 }
-
-// Row names for parameterised tables: the row's Name field.
-struct RowName {
-    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        return info.param.Name;
-    }
-};
 
 } // namespace formula_test

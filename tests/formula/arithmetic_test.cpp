@@ -15,6 +15,9 @@ using namespace formula_test;
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // --- Factorial --------------------------------------------------------------------------
@@ -23,7 +26,6 @@ struct FactorialRow {
     std::string Name;
     int32_t N;
     double Expected; // the double nearest n!
-    friend void PrintTo(const FactorialRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class FactorialGives : public ::testing::TestWithParam<FactorialRow> {};
@@ -59,7 +61,6 @@ struct PowerRow {
     int32_t N;
     double Expected;
     double RelativeTolerance; // 0: the same bits, sign of zero included
-    friend void PrintTo(const PowerRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class IntPowerGives : public ::testing::TestWithParam<PowerRow> {};
@@ -67,10 +68,8 @@ class IntPowerGives : public ::testing::TestWithParam<PowerRow> {};
 TEST_P(IntPowerGives, TheValue) {
     const PowerRow& row = GetParam();
     double result = IntPower(row.X, row.N);
-    if (row.RelativeTolerance == 0)
-        EXPECT_EQ(Bits(result), Bits(row.Expected)) << result << " vs " << row.Expected;
-    else
-        EXPECT_NEAR(result / row.Expected, 1.0, row.RelativeTolerance);
+    EXPECT_TRUE(
+        test_support::SameBitsOrRelativelyNear(result, row.Expected, row.RelativeTolerance));
 }
 
 // x^n for a base near 1 and a huge exponent, from the logarithm (x - 1 is exact).
@@ -119,7 +118,6 @@ struct PowerFaultRow {
     double X;
     int32_t N;
     const std::type_info* Fault;
-    friend void PrintTo(const PowerFaultRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class IntPowerFaults : public ::testing::TestWithParam<PowerFaultRow> {};

@@ -10,6 +10,9 @@ using namespace formula_test;
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
 
 // --- ScanToken --------------------------------------------------------------------------
@@ -22,7 +25,6 @@ struct ScanRow {
     unsigned char Kind;
     int Length;   // expected length; Untouched when ScanToken must leave it alone
     double Value; // expected value; compared only when Length is not Untouched and Kind is a number
-    friend void PrintTo(const ScanRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 constexpr int Untouched = -77;
@@ -72,7 +74,6 @@ struct ProgramRow {
     std::string Name;
     std::string Formula;
     std::vector<TFormulaToken> Program;
-    friend void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class CompileFormulaGives : public ::testing::TestWithParam<ProgramRow> {};
@@ -129,7 +130,6 @@ struct FailureRow {
     std::string Name;
     std::string Formula;
     std::string_view ErrorText;
-    friend void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class CompileFormulaFails : public ::testing::TestWithParam<FailureRow> {};

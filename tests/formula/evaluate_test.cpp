@@ -16,6 +16,9 @@ using namespace formula_test;
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
 constexpr double HalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
 constexpr double MinusHalfPi = std::bit_cast<double>(0xBFF921FB54442D18ULL);
@@ -30,7 +33,6 @@ struct ValueRow {
     double T;
     double Expected;
     double Tolerance; // 0: the same bits, sign of zero included
-    friend void PrintTo(const ValueRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class EvaluateGives : public ::testing::TestWithParam<ValueRow> {};
@@ -39,11 +41,7 @@ TEST_P(EvaluateGives, TheValue) {
     const ValueRow& row = GetParam();
     Outcome outcome = CompileAndEvaluate(row.Formula, row.T);
     ASSERT_EQ(outcome.ErrorText, "");
-    if (row.Tolerance == 0)
-        EXPECT_EQ(Bits(outcome.Value), Bits(row.Expected))
-            << outcome.Value << " vs " << row.Expected;
-    else
-        EXPECT_NEAR(outcome.Value, row.Expected, row.Tolerance);
+    EXPECT_TRUE(test_support::SameBitsOrNear(outcome.Value, row.Expected, row.Tolerance));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +103,6 @@ struct MessageRow {
     std::string Formula;
     double T;
     std::string_view Message;
-    friend void PrintTo(const MessageRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class EvaluateReports : public ::testing::TestWithParam<MessageRow> {};
@@ -182,7 +179,6 @@ struct FaultRow {
     std::string Formula;
     double T;
     Fault Expected;
-    friend void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 void ExpectFault(Fault fault, const std::function<void()>& action) {
@@ -237,7 +233,6 @@ struct ThresholdRow {
     std::string Name;
     std::string Formula;
     std::string_view Message;
-    friend void PrintTo(const ThresholdRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class ThresholdGuard : public ::testing::TestWithParam<ThresholdRow> {};
@@ -295,7 +290,6 @@ INSTANTIATE_TEST_SUITE_P(Sentinels, SentinelOnEntry,
 struct EntryTextRow {
     std::string Name;
     std::string Text;
-    friend void PrintTo(const EntryTextRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class OtherTextOnEntry : public ::testing::TestWithParam<EntryTextRow> {};
@@ -352,7 +346,6 @@ struct HandProgramRow {
     std::string Name;
     std::vector<TFormulaToken> Tokens; // the rest of the 256 slots repeat Filler
     TFormulaToken Filler;
-    friend void PrintTo(const HandProgramRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class HandMadeProgram : public ::testing::TestWithParam<HandProgramRow> {};

@@ -5,11 +5,13 @@ using namespace formula_test;
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 struct EncodingRow {
     std::string Name;
     std::string Formula;
     std::string CodeHex; // the expected code string as hex bytes
-    friend void PrintTo(const EncodingRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class NormalizeEncodes : public ::testing::TestWithParam<EncodingRow> {};
@@ -64,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct RejectedRow {
     std::string Name;
     std::string Formula;
-    friend void PrintTo(const RejectedRow& row, std::ostream* os) { *os << row.Name; }
 };
 
 class NormalizeRejects : public ::testing::TestWithParam<RejectedRow> {};

@@ -6,6 +6,7 @@
 #include "Draw2D.h"
 #include "Forms.h"
 #include "QtNative.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

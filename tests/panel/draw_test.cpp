@@ -2,6 +2,9 @@
 #include "PanelTestSupport.h"
 #include "QtNative.h"
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 TEST_F(PanelTest, DefaultsDrawABlueCurveOverRedAxes) {
     MarkPoints();
     EXPECT_TRUE(Draw().empty());
@@ -156,4 +159,4 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleCount{"NegativeSegments", "0", "6.28", "-5", 0, 0},
                     SampleCount{"StepBelowResolution", "1e30", "1.0000000001e30", "1000000000", 0,
                                 0}),
-    [](const testing::TestParamInfo<SampleCount>& info) { return info.param.Name; });
+    RowName());

@@ -2,6 +2,9 @@
 // faults in the platform's default error box, and what the bitmap holds afterwards.
 #include "PanelTestSupport.h"
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 struct FormulaError {
     const char* Name;
     const char* Formula;
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaError{"ArcSineBeyondOne", "arcsin(t)", "Nepřípustný argument arcsin"},
         FormulaError{"ArcCosineBeyondOne", "arccos(t)", "Nepřípustný argument arccos"},
         FormulaError{"FactorialOfFraction", "fa(t)", "Nepřípustný argument faktoriálu"}),
-    [](const testing::TestParamInfo<FormulaError>& info) { return info.param.Name; });
+    RowName());
 
 struct Fault {
     const char* Name;
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Invalid floating point operation", Fault::ClearedWithAxes},
                     Fault{"InfiniteTEnd", &TControl_Panel::EditFi2, "1e6000",
                           "Invalid floating point operation", Fault::ClearedWithAxes}),
-    [](const testing::TestParamInfo<Fault>& info) { return info.param.Name; });
+    RowName());
 
 // Fields read before the faulting edit keep their new values.
 TEST_F(PanelTest, FaultWhileReadingKeepsTheFieldsReadBefore) {

@@ -8,6 +8,9 @@
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 struct AgreementRow {
     const char* Name;
     std::string Formula;
@@ -65,7 +68,6 @@ const AgreementRow AgreementRows[] = {
     {"FaultAfterPartOfTheCurve", "1e10", "-4", "500", true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Window, RenderAgrees, testing::ValuesIn(AgreementRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Window, RenderAgrees, testing::ValuesIn(AgreementRows), RowName());
 
 } // namespace

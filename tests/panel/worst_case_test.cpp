@@ -9,6 +9,9 @@
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 using worst_case::Input;
 
 // What the person sees after the command.
@@ -136,10 +139,7 @@ TEST_P(WorstCaseTest, EndsWithWhatItsArithmeticLeadsTo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Draw, WorstCaseTest, testing::ValuesIn(WorstCases()),
-                         [](const testing::TestParamInfo<WorstCase>& info) {
-                             return info.param.Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Draw, WorstCaseTest, testing::ValuesIn(WorstCases()), RowName());
 
 // --- What the table cannot say ---------------------------------------------------------
 

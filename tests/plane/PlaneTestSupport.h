@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Draw2D.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

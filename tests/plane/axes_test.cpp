@@ -6,27 +6,21 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using test_support::PrintTo;
+using test_support::RowName;
+
+using test_support::Bits;
 
 struct StepCase {
-    const char* name;
+    const char* Name;
     double a, b;
     int exponent;
     uint64_t bits;
 };
-
-std::ostream& operator<<(std::ostream& out, const StepCase& step) {
-    return out << step.name;
-}
 
 class AxisStepTable : public testing::TestWithParam<StepCase> {};
 
@@ -45,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"ExponentMinusOne", -1, 1, -1, 0x3FB999999999999D},
                     StepCase{"ExponentTwo", -100, 250, 2, Bits(100.00000000000003)},
                     StepCase{"LongAxisKeeps1e30", -1e35, 1e35, 30, Bits(1e30)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(AxisStep, ReversedAxisDividesByZero) {
     EXPECT_THROW(AxisStep(4, -4), EZeroDivide);
@@ -352,13 +346,9 @@ void PlainYAxis(TDraw2D& plane, TColor color, double y1, double y2, double x) {
 }
 
 struct CrowdedWindow {
-    const char* name;
+    const char* Name;
     double x1, x2, y1, y2;
 };
-
-std::ostream& operator<<(std::ostream& out, const CrowdedWindow& window) {
-    return out << window.name;
-}
 
 class CrowdedAxes : public PlaneTest, public testing::WithParamInterface<CrowdedWindow> {
   protected:
@@ -425,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A hundred thousand ticks an axis, 200 a pixel: the origin's pixel holds labels of
         // seven lengths. (Each tick drawn takes the reference about 14 us.)
         CrowdedWindow{"HundredThousandTicks", -5e34, 5e34, -4e34, 6e34}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // The thinning compares labels by the sum of their characters' advances: that must be the
 // width the canvas gives them.

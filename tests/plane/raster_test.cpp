@@ -7,15 +7,14 @@
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 struct LineCase {
-    const char* name;
+    const char* Name;
     TPixelPoint from, to;
     std::vector<std::pair<int, int>> pixels; // in the order written
 };
-
-std::ostream& operator<<(std::ostream& out, const LineCase& line) {
-    return out << line.name;
-}
 
 const LineCase lineCases[] = {
     {"Case6Shallow", {0, 0}, {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
@@ -51,8 +50,7 @@ TEST_P(RasterLineTable, WritesExactlyThesePixelsAndEndsOnTheLastRow) {
         EXPECT_EQ(plane->Row, Bitmap().ScanLine(line.pixels.back().second));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RasterLineTable, testing::ValuesIn(lineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RasterLineTable, testing::ValuesIn(lineCases), RowName());
 
 // A small plane, so that every line between two of its pixels can be drawn.
 class RasterLineProperties : public PlaneTest {

@@ -2,6 +2,7 @@
 // exactly as the plane's labels have always looked (the pictures below are Qt 6.4's rendering
 // of the same face, monochrome and fully hinted).
 #include "FontRaster.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <string>
 
 namespace {
+
+using test_support::PrintTo;
+using test_support::RowName;
 
 TFont FontOfHeight(int height) {
     TFont font;
@@ -46,16 +50,12 @@ TEST(FontRaster, PlatformSansSerifNamesDrawInDejaVuSans) {
 // a positive one bounds the cell (10 gives em 9, whose cell is 10; em 10 has a cell of 11);
 // 0 is em 11.
 struct SizeCase {
-    const char* name;
+    const char* Name;
     int height;
     int cellHeight;
     int advanceOfZero;
     int advanceOfMinus12;
 };
-
-void PrintTo(const SizeCase& size, std::ostream* out) {
-    *out << size.name;
-}
 
 class Sizes : public testing::TestWithParam<SizeCase> {};
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"Em11", -11, 13, 7, 18}, SizeCase{"Em12", -12, 14, 8, 20},
                     SizeCase{"Em15", -15, 18, 10, 25}, SizeCase{"Default", 0, 13, 7, 18},
                     SizeCase{"Smallest", 1, 1, 1, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // The axes' labels in the plane's font, pixel for pixel as Qt drew them.
 TEST(FontRaster, AxisLabelsKeepTheirPixels) {

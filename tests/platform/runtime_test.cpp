@@ -1,11 +1,10 @@
 #include "RunTime.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -109,14 +108,6 @@ TEST(Rounding, OutOfRangeOrNaNIsInvalid) {
     }
 }
 
-std::string HexBits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char text[19];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
-    return text;
-}
-
 struct EditCase {
     const char* text;
     double expected;
@@ -133,7 +124,7 @@ TEST_P(EditConversion, YieldsAValueForEveryText) {
     double value = StoreDouble(EditTextToFloat(c.text));
     EXPECT_EQ(value, c.expected) << '"' << c.text << '"';
     // The bits, so that -0 and +0 differ.
-    EXPECT_EQ(HexBits(value), HexBits(c.expected)) << '"' << c.text << '"';
+    EXPECT_TRUE(test_support::SameBits(value, c.expected)) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "Draw2D.h"
 #include "ImageFile.h"
 #include "RunProgram.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+using test_support::PrintTo;
+using test_support::RowName;
 
 const std::string Tool = RENDER_TOOL_PATH;
 
@@ -100,8 +104,7 @@ const OutcomeRow OutcomeRows[] = {
     {"StrayArgument", {"extra"}, 2, "polarcurve-render: unexpected argument 'extra'", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(RenderTool, Outcomes, testing::ValuesIn(OutcomeRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RenderTool, Outcomes, testing::ValuesIn(OutcomeRows), RowName());
 
 TEST(RenderTool, UsageErrorsWithoutAnOutputFile) {
     TScratchFolder folder;

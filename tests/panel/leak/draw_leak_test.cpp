@@ -84,11 +84,3 @@ TEST_F(DrawLeakTest, TenThousandDrawsKeepTheResidentMemory) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    Application->Initialize();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,4 +1,5 @@
-// One QApplication for the whole test program, on the offscreen platform unless told otherwise.
+// The main of the Qt test programs: one QApplication for the whole program, on the offscreen
+// platform unless told otherwise, set up as the program's own start-up sets it up.
 #include "Forms.h"
 
 #include <QApplication>
