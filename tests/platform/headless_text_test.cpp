@@ -3,6 +3,7 @@
 #include "FontRaster.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 namespace {
 
+using test_support::PrintTo;
+using test_support::RowName;
+
 const TFont Large{"MS Sans Serif", -15, clWindowText, DEFAULT_CHARSET};
 const TFont Small{"MS Sans Serif", -10, clWindowText, DEFAULT_CHARSET};
 const TFont Greek{"Symbol", -15, clWindowText, SYMBOL_CHARSET};
@@ -19,15 +23,11 @@ const TFont Greek{"Symbol", -15, clWindowText, SYMBOL_CHARSET};
 // A change to a text that has been measured before, and the caption and font it must then be
 // measured in.
 struct Change {
-    const char* name;
+    const char* Name;
     std::function<void(TForm&, TStaticText&)> make;
     std::string caption;
     TFont font;
 };
-
-void PrintTo(const Change& change, std::ostream* out) {
-    *out << change.name;
-}
 
 class HeadlessStaticText : public testing::TestWithParam<Change> {
   protected:
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "Equation", Large},
                     Change{"EmptyCaption", [](TForm&, TStaticText& t) { t.SetCaption(""); }, "",
                            Large}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // A text without a font of its own is measured in its form's, the one it has when asked.
 TEST(HeadlessStaticTextOfAForm, FollowsTheFormsFont) {
