@@ -224,7 +224,7 @@ double IntPower(double x, int32_t n);
 // The Draw command builds one after compiling and evaluates it at every sample.
 struct TEvaluationPlan {
     struct TStep {
-        uint8_t Code;
+        uint16_t Code; // wide enough for the steps that merge two operations
         uint8_t Kind; // the operator or function code, for the steps that keep it
         uint8_t Left; // the variables of the operands, by their place in "KNRSTXYZ"
         uint8_t Right;

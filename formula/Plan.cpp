@@ -37,6 +37,25 @@ enum Form : uint8_t {
     BConstB,
     VarBB,
     ConstBB,
+    // The last step of a chain in B merged with the accumulator's step that takes B: the
+    // chain's operation on the chain's operands, then the accumulator's one on B, with no
+    // dispatch in between. The step's fields are the chain's.
+    VarVarBThenAdd,
+    VarVarBThenSubtract,
+    VarVarBThenMultiply,
+    VarVarBThenDivide,
+    VarConstBThenAdd,
+    VarConstBThenSubtract,
+    VarConstBThenMultiply,
+    VarConstBThenDivide,
+    BVarBThenAdd,
+    BVarBThenSubtract,
+    BVarBThenMultiply,
+    BVarBThenDivide,
+    BConstBThenAdd,
+    BConstBThenSubtract,
+    BConstBThenMultiply,
+    BConstBThenDivide,
     FormCount
 };
 
@@ -56,17 +75,51 @@ enum Operation : uint8_t {
 };
 
 // Step codes: a binary step is Form * OperationCount + Operation; the others follow.
-constexpr uint8_t BinaryCode(Form form, Operation operation) {
-    return static_cast<uint8_t>(int(form) * int(OperationCount) + int(operation));
+constexpr uint16_t BinaryCode(Form form, Operation operation) {
+    return static_cast<uint16_t>(int(form) * int(OperationCount) + int(operation));
 }
-constexpr uint8_t LoadVariable = FormCount * int(OperationCount);
-constexpr uint8_t LoadConstant = LoadVariable + 1;
-constexpr uint8_t Push = LoadVariable + 2;
-constexpr uint8_t Negate = LoadVariable + 3;
-constexpr uint8_t Absolute = LoadVariable + 4;
-constexpr uint8_t Square = LoadVariable + 5;
-constexpr uint8_t UnaryGeneric = LoadVariable + 6;
-constexpr uint8_t Finish = LoadVariable + 7; // ends every plan
+constexpr uint16_t LoadVariable = FormCount * int(OperationCount);
+constexpr uint16_t LoadConstant = LoadVariable + 1;
+constexpr uint16_t Push = LoadVariable + 2;
+constexpr uint16_t Negate = LoadVariable + 3;
+constexpr uint16_t Absolute = LoadVariable + 4;
+constexpr uint16_t Square = LoadVariable + 5;
+constexpr uint16_t UnaryGeneric = LoadVariable + 6;
+constexpr uint16_t Finish = LoadVariable + 7; // ends every plan
+
+// The merged form of a chain's last step whose form is `chain`, followed by the
+// accumulator's step AccB with `then`; FormCount where there is none.
+Form MergedForm(Form chain, Operation then) {
+    int first = 0;
+    switch (chain) {
+    case VarVarB:
+        first = VarVarBThenAdd;
+        break;
+    case VarConstB:
+        first = VarConstBThenAdd;
+        break;
+    case BVarB:
+        first = BVarBThenAdd;
+        break;
+    case BConstB:
+        first = BConstBThenAdd;
+        break;
+    default:
+        return FormCount;
+    }
+    switch (then) {
+    case Add:
+        return static_cast<Form>(first);
+    case Subtract:
+        return static_cast<Form>(first + 1);
+    case Multiply:
+        return static_cast<Form>(first + 2);
+    case Divide:
+        return static_cast<Form>(first + 3);
+    default:
+        return FormCount; // the others read the step's own fields
+    }
+}
 
 // The variables by their letters; a step names one by its place here, which is also its
 // place among the doubles of TFormulaVariables.
@@ -347,6 +400,14 @@ class Planner {
         if ((operation == DivideConstant || operation == PowerSmall || operation == PowerWhole) &&
             !constantRight)
             chosen = operation == DivideConstant ? Divide : Generic;
+        if (form == AccB) { // the chain's last step is the one just written
+            TStep& last = Plan.Steps[static_cast<std::size_t>(Plan.StepCount - 1)];
+            const Form merged = MergedForm(static_cast<Form>(last.Code / OperationCount), chosen);
+            if (merged != FormCount) {
+                last.Code = BinaryCode(merged, static_cast<Operation>(last.Code % OperationCount));
+                return true;
+            }
+        }
         step.Code = BinaryCode(form, chosen);
         return Emit(step);
     }

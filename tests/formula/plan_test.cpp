@@ -236,6 +236,42 @@ TEST_P(PlanPath, AgreesOnChainsBesideTheAccumulator) {
     }
 }
 
+// A chain's last step merged with the accumulator's step on B: each form of chain end with
+// each operation after it, with faults and messages in the chain, in the merged operation
+// (t = 1 and t*t = 2 divide by zero) and before them. The step counts show the merge took
+// place, so that the agreement is that of the merged steps.
+TEST_P(PlanPath, AgreesOnChainEndsMergedWithTheAccumulatorStep) {
+    struct Row {
+        const char* Formula;
+        int Steps;
+    };
+    for (const Row& row : std::initializer_list<Row>{{"sin(t)+t*x", 4},
+                                                     {"sin(t)-t/x", 4},
+                                                     {"sin(t)*(t+x)", 4},
+                                                     {"ln(t)/(t-t)", 4},
+                                                     {"sin(t)+t*3", 4},
+                                                     {"sin(t)-(t+1)", 4},
+                                                     {"sin(t)*(t^2)", 4},
+                                                     {"sin(t)/(t-1)", 4},
+                                                     {"sin(t)+t*3*x", 5},
+                                                     {"sin(t)-(t+1)/x", 5},
+                                                     {"sin(t)*(t^2-x)", 5},
+                                                     {"sqrt(t)/(t*t-x)", 5},
+                                                     {"sin(t)+(t*x+1)", 5},
+                                                     {"sin(t)-t*t*3", 5},
+                                                     {"sin(t)*(t^2+1)", 5},
+                                                     {"sin(t)/(t*t-2)", 5},
+                                                     {"(t+1)/(t-1)*(t^2+1)/(t*t-2)", 7},
+                                                     {"sin(t)+(t-x)^t", 5},
+                                                     {"sin(t)+t^x", 4}}) {
+        TPostfixProgram program{};
+        std::string errorText;
+        CompileFormula(row.Formula, errorText, program);
+        EXPECT_EQ(PlanProgram(program, GetParam()).StepCount, row.Steps) << row.Formula;
+        ASSERT_TRUE(PlanAgrees(row.Formula, GetParam(), SpecialT));
+    }
+}
+
 TEST_P(PlanPath, AgreesOnRandomAndMutatedFormulas) {
     FormulaSource source(GetParam() ? 11 : 12);
     std::mt19937_64 random(GetParam() ? 21 : 22);
