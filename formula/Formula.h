@@ -225,8 +225,8 @@ double IntPower(double x, int32_t n);
 struct TEvaluationPlan {
     struct TStep {
         uint16_t Code; // wide enough for the steps that merge two operations
-        uint8_t Kind; // the operator or function code, for the steps that keep it
-        uint8_t Left; // the variables of the operands, by their place in "KNRSTXYZ"
+        uint8_t Kind;  // the operator or function code, for the steps that keep it
+        uint8_t Left;  // the variables of the operands, by their place in "KNRSTXYZ"
         uint8_t Right;
         int32_t Exponent; // a whole constant exponent
         // For a sum with a constant: the biased exponents of the other operand within which
@@ -234,6 +234,9 @@ struct TEvaluationPlan {
         int16_t LowestExponent;
         int16_t HighestExponent;
         double Value; // the constant operand
+        // Where the run's code for this step begins, filled in from Code once planned: a
+        // jump with no table in between.
+        const void* Target;
     };
     TPostfixProgram Program{}; // run as it is when it could not be planned
     std::array<TStep, ProgramCapacity> Steps{};

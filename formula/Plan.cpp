@@ -202,7 +202,7 @@ class Planner {
         }
         if (size != 1) return false;
         Fold(stack[0]);
-        return Generate(stack[0]) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0});
+        return Generate(stack[0]) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0, nullptr});
     }
 
   private:
@@ -380,7 +380,7 @@ class Planner {
             leftSource = FromAcc;
             rightSource = FromB;
         } else {
-            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0}) ||
+            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0, nullptr}) ||
                 !Generate(node.Right))
                 return false;
             leftSource = FromStack;
@@ -519,7 +519,20 @@ TEvaluationPlan PlanProgram(const TPostfixProgram& program, bool allowFma) {
     plan.UseFma = allowFma && exact::MachineHasFma();
     Planner planner(program, plan);
     plan.Planned = planner.Build();
-    if (!plan.Planned) plan.StepCount = 0;
+    if (!plan.Planned) {
+        plan.StepCount = 0;
+        return plan;
+    }
+    const void* const* labels = nullptr;
+    std::string unused;
+    if (plan.UseFma)
+        RunWithFma(TFormulaVariables{}, plan, unused, &labels);
+    else
+        RunWithoutFma(TFormulaVariables{}, plan, unused, &labels);
+    for (int index = 0; index < plan.StepCount; ++index) {
+        TStep& step = plan.Steps[static_cast<std::size_t>(index)];
+        step.Target = labels[step.Code];
+    }
     return plan;
 }
 
