@@ -445,14 +445,19 @@ template <bool Fma> [[gnu::always_inline]] inline double DifferenceOf(double x, 
     return SlowBinary('-', x, y);
 }
 
+// Lowest <= exponent <= Highest as one unsigned comparison (Lowest <= Highest).
+[[gnu::always_inline]] inline bool InShortRange(double value, const TStep& step) {
+    return static_cast<unsigned>(exact::BiasedExponent(value) - step.LowestExponent) <=
+           static_cast<unsigned>(step.HighestExponent - step.LowestExponent);
+}
+
 // A sum with a constant, with the operand that is not the constant: inside the step's range
 // the sum fits 64 bits and SSE's result is the x87's.
 template <bool Fma>
 [[gnu::always_inline]] inline double ShortSumOf(double x, double y, double value,
                                                 const TStep& step) {
     const double r = x + y;
-    const int exponent = exact::BiasedExponent(value);
-    if (exponent >= step.LowestExponent && exponent <= step.HighestExponent) [[likely]]
+    if (InShortRange(value, step)) [[likely]]
         return r;
     return SumOf<Fma>(x, y);
 }
@@ -461,8 +466,7 @@ template <bool Fma>
 [[gnu::always_inline]] inline double ShortDifferenceOf(double x, double y, double value,
                                                        const TStep& step) {
     const double r = x - y;
-    const int exponent = exact::BiasedExponent(value);
-    if (exponent >= step.LowestExponent && exponent <= step.HighestExponent) [[likely]]
+    if (InShortRange(value, step)) [[likely]]
         return r;
     return DifferenceOf<Fma>(x, y);
 }
@@ -490,15 +494,20 @@ template <bool Fma> [[gnu::always_inline]] inline double QuotientOf(double x, do
 
 // x^n for n = 2 .. 4 as IntPower's loop runs it (1.0 * x is x); any doubt hands the whole
 // power to IntPower.
+// Unrolled: a loop's counting costs more than the square itself.
 template <bool Fma> [[gnu::always_inline]] inline double SmallPowerOf(double x, int32_t n) {
-    double power = x;
-    for (int32_t done = 1; done < n; ++done) {
-        const double r = power * x;
-        if (!exact::ProductIsExact<Fma>(power, x, r)) [[unlikely]]
-            return operations::IntPowerWith(Fma, x, n);
-        power = r;
-    }
-    return power;
+    const double square = x * x;
+    if (!exact::ProductIsExact<Fma>(x, x, square)) [[unlikely]]
+        return operations::IntPowerWith(Fma, x, n);
+    if (n == 2) return square;
+    const double cube = square * x;
+    if (!exact::ProductIsExact<Fma>(square, x, cube)) [[unlikely]]
+        return operations::IntPowerWith(Fma, x, n);
+    if (n == 3) return cube;
+    const double fourth = cube * x;
+    if (!exact::ProductIsExact<Fma>(cube, x, fourth)) [[unlikely]]
+        return operations::IntPowerWith(Fma, x, n);
+    return fourth;
 }
 
 #define PLAN_RUN_NAME RunWithFma
