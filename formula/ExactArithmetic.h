@@ -105,17 +105,17 @@ template <bool Fma>
 }
 
 // For a quotient, e = rho / y with the remainder rho = x - r*y, exact. Rather than divide
-// again, the test compares kappa * |rho| with |y| * h, h half the narrower gap beside r
-// (an exact power of two, since |r| >= 2^-960): kappa * |e| < h keeps |z - r| below
-// g/2 - g * 2^-12 on either side, so RN64(z) is no midpoint. The two products' roundings
-// (2^-52) are far inside the margin (2^-11), and |y| * h cannot overflow, since |y * r|
+// again, the test compares kappa * |rho| with |y| * h, h half the gap beside r (an exact
+// power of two, since |r| >= 2^-960): kappa * |e| < h keeps |z - r| below
+// g/2 - g * 2^-12 on either side, so RN64(z) is no midpoint. The test only matters for an
+// odd r, which is no power of two: the gaps on its two sides are equal, 2^(E-52). The two products'
+// roundings (2^-52) are far inside the margin (2^-11), and |y| * h cannot overflow, since |y * r|
 // is about |x|.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
     const uint64_t bits = std::bit_cast<uint64_t>(r);
     const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
-    const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
-    const double halfGap = power * (powerOfTwo ? 0x1p-54 : 0x1p-53);
+    const double halfGap = power * 0x1p-53;
     const bool errorIsExact =
         Both(std::fabs(r) >= SmallestExactError, std::fabs(x) >= SmallestExactError);
     double remainder; // x - r * y, exact
