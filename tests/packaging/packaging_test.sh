@@ -107,8 +107,8 @@ check_man() {
     local page="$STAGING/share/man/man1/polarcurve.1" text rendered messages
     rendered=$(render_page "$page")
     messages=$(cd "$SOURCE" && {
-        grep -rhoP 'constexpr std::string_view (Text|Message)\w+ = "\K[^"]+' formula
-        grep -rhoP 'constexpr const char\* Text\w+ = "\K[^"]+' panel
+        # The rows of the formula engine's message table, the Draw command's refusal among them.
+        grep -rhoP '\{TFormulaMessage::\w+, "\K[^"]+' formula
         grep -rhoP 'EMathError\("\K[^"]+' platform
     })
     [ "$(echo "$messages" | grep -c .)" -ge 14 ] || fail "found too few messages in the sources"
