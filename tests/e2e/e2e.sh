@@ -59,9 +59,11 @@ windows_appear)
     # Without a window manager the client areas stand where the frames would.
     [ "$(geometry "$plane")" = "400 40 500 500" ] || fail "plane at $(geometry "$plane")"
     [ "$(geometry "$panel")" = "195 40 192 306" ] || fail "panel at $(geometry "$panel")"
-    # The program's icon, found beside the program in the build tree.
+    # The program's icon, found beside the program in the build tree. Qt may set it just
+    # after the window is mapped.
     for window in "$plane" "$panel"; do
-        xprop -id "$window" _NET_WM_ICON | grep -q "^_NET_WM_ICON(CARDINAL)" || fail "no icon on $window"
+        wait_for "the icon on window $window" bash -c \
+            "xprop -id $window _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL)'"
     done
     screenshot "$plane" plane
     [ "$(blue_pixels plane)" -eq 0 ] || fail "a curve before Draw"
