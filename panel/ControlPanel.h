@@ -52,9 +52,9 @@ class TControl_Panel : public TForm {
 
 extern TControl_Panel* Control_Panel;
 
-// The Draw command's sampling: r(t), from the compiled formula's plan, at t = Fi1, Fi1 + DFi, ... (VarT accumulating in doubles)
-// while the unrounded bound Fi2 + DFi is not below t, each point stored in the plane's list.
-// Returns the number of points stored. errorText is then empty, or holds the formula's
-// message (the sample at the returned index gave it), or TextTooManyPoints when more samples
-// than the list holds would be needed. Faults of the arithmetic leave as exceptions.
+// The Draw command's sampling: r(t), from the compiled formula's plan, at t = Fi1, Fi1 + DFi, ...
+// (VarT accumulating in doubles) while the unrounded bound Fi2 + DFi is not below t, each point
+// stored in the plane's list. Returns the number of points stored. errorText is then empty, or
+// holds the formula's message (the sample at the returned index gave it), or TextTooManyPoints when
+// more samples than the list holds would be needed. Faults of the arithmetic leave as exceptions.
 int32_t SamplePolarCurve(TDraw2D& plane, const TEvaluationPlan& plan, std::string& errorText);
