@@ -85,6 +85,8 @@ class TControl : public TObject {
   private:
     friend class TWinControl;
     void ApplyFont();
+    // The backend shows the control's own font (a window system draws with it).
+    void ShowOwnFont();
 
     TWinControl* parent_;
     TNativeControl* native_;

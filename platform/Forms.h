@@ -135,6 +135,8 @@ class TApplication : public TObject {
     void BeginDesign();
     void EndDesign();
     void CompleteCreation(TForm* form);
+    // Shows the default error box with this message, as the backend can.
+    void ShowErrorBox(const std::string& message);
 
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;

@@ -23,11 +23,8 @@ void TApplication::Terminate() {
     terminated_ = true;
 }
 
-void TApplication::ShowException(const std::exception& error) {
-    std::string message = error.what();
-    if (!message.empty() && message.back() != '.') message += '.';
-    TBoxShown box{mtError, title_, message};
-    if (!GiveBoxToHook(box)) PrintBox(box);
+void TApplication::ShowErrorBox(const std::string& message) {
+    PrintBox({mtError, title_, message});
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons, long) {

@@ -66,13 +66,8 @@ void TControl::SetAlign(TAlign value) {
         SetBounds(0, 0, parent_->native_->Width, parent_->native_->Height);
 }
 
-void TControl::ApplyFont() {
-    FontChanged();
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
-        for (auto& child : container->children_)
-            if (child->ParentFont()) child->ApplyFont();
-    }
-}
+// Nothing draws the controls' text here.
+void TControl::ShowOwnFont() {}
 
 void TControl::SetColor(TColor value) {
     color_ = value;

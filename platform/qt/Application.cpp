@@ -127,10 +127,7 @@ void TApplication::Terminate() {
     if (running_) QCoreApplication::exit(0);
 }
 
-void TApplication::ShowException(const std::exception& error) {
-    std::string message = error.what();
-    if (!message.empty() && message.back() != '.') message += '.';
-    if (GiveBoxToHook({mtError, title_, message})) return;
+void TApplication::ShowErrorBox(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(message), QMessageBox::Ok);
     box.exec();

@@ -61,24 +61,16 @@ void TControl::SetAlign(TAlign value) {
     }
 }
 
-// Qt hands a widget's font down to children that have none of their own, which is what
-// ParentFont means; only what depends on the font has to be redone down the tree.
-void TControl::ApplyFont() {
-    if (font_) {
-        QWidget* widget = QtWidget(this);
-        widget->setFont(ToQFont(*font_));
-        QPalette palette = widget->palette();
-        QColor text(GetRValue(font_->Color), GetGValue(font_->Color), GetBValue(font_->Color));
-        palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::ButtonText, text);
-        palette.setColor(QPalette::Text, text);
-        widget->setPalette(palette);
-    }
-    FontChanged();
-    if (auto* container = dynamic_cast<TWinControl*>(this)) {
-        for (auto& child : container->children_)
-            if (child->ParentFont()) child->ApplyFont();
-    }
+void TControl::ShowOwnFont() {
+    if (!font_) return;
+    QWidget* widget = QtWidget(this);
+    widget->setFont(ToQFont(*font_));
+    QPalette palette = widget->palette();
+    QColor text(GetRValue(font_->Color), GetGValue(font_->Color), GetBValue(font_->Color));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
 }
 
 void TControl::SetColor(TColor value) {

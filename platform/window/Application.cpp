@@ -1,5 +1,6 @@
 // The application object's logic that does not depend on a window system: creating forms,
 // picking the main form, handling the exceptions that leave event handlers.
+#include "Dialogs.h"
 #include "Forms.h"
 #include "RunTime.h"
 
@@ -52,6 +53,12 @@ void TApplication::CompleteCreation(TForm* form) {
     form->designing_ = false;
     if (form->showWhenCreated_) form->TWinControl::SetVisible(true);
     if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    std::string message = error.what();
+    if (!message.empty() && message.back() != '.') message += '.';
+    if (!GiveBoxToHook({mtError, title_, message})) ShowErrorBox(message);
 }
 
 void TApplication::HandleException() {

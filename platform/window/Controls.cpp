@@ -22,6 +22,17 @@ void TControl::SetFont(const TFont& value) {
     ApplyFont();
 }
 
+// A window system hands a font down to children that have none of their own, which is what
+// ParentFont means; only what depends on the font has to be redone down the tree.
+void TControl::ApplyFont() {
+    ShowOwnFont();
+    FontChanged();
+    if (auto* container = dynamic_cast<TWinControl*>(this)) {
+        for (auto& child : container->children_)
+            if (child->ParentFont()) child->ApplyFont();
+    }
+}
+
 TColor TControl::Color() const {
     if (color_) return *color_;
     if (parent_) return parent_->Color();
