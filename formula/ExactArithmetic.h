@@ -78,7 +78,11 @@ template <bool Fma>
 
 // The accepting tests: true when r is the x87's result of the operation. Parity is a coin
 // toss from one operation to the next, so the tests combine their parts without branches:
-// the error terms cost less than a mispredicted jump.
+// with fused multiply-add the error terms cost less than a mispredicted jump. Without it,
+// Dekker's error of a product of two different operands or of a quotient costs more than a
+// jump mispredicted half the time, so those tests can look at the parity first
+// (ParityFirst); a square shares its split, and a power's loop would mispredict at every
+// product, so they stay without the jump.
 // And and or without a jump: the results of comparisons combined as bits.
 [[gnu::always_inline]] inline bool Both(bool a, bool b) {
     return static_cast<int>(a) & static_cast<int>(b);
@@ -97,8 +101,11 @@ template <bool Fma> [[gnu::always_inline]] inline bool SumIsExact(double x, doub
     return Both(IsFinite(r), Either(IsEven(r), StaysAfterNudge<Fma>(r, e)));
 }
 
-template <bool Fma>
+template <bool Fma, bool ParityFirst = false>
 [[gnu::always_inline]] inline bool ProductIsExact(double x, double y, double r) {
+    if constexpr (ParityFirst) {
+        if (IsEven(r)) return IsFinite(r);
+    }
     const bool errorIsExact = std::fabs(r) >= SmallestExactError;
     const bool stays = StaysAfterNudge<Fma>(r, ProductError<Fma>(x, y, r));
     return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
@@ -113,6 +120,9 @@ template <bool Fma>
 // is about |x|.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
+    if constexpr (!Fma) {
+        if (IsEven(r)) return IsFinite(r);
+    }
     const uint64_t bits = std::bit_cast<uint64_t>(r);
     const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
     const double halfGap = power * 0x1p-53;

@@ -473,7 +473,7 @@ template <bool Fma>
 
 template <bool Fma> [[gnu::always_inline]] inline double ProductOf(double x, double y) {
     const double r = x * y;
-    if (exact::ProductIsExact<Fma>(x, y, r)) [[likely]]
+    if (exact::ProductIsExact<Fma, !Fma>(x, y, r)) [[likely]]
         return r;
     return SlowBinary('*', x, y);
 }

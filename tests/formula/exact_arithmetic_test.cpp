@@ -20,12 +20,12 @@ namespace {
 
 enum class Op { Sum, Product, Quotient };
 
-template <bool Fma> bool Accepts(Op op, double x, double y, double r) {
+template <bool Fma, bool ParityFirst = false> bool Accepts(Op op, double x, double y, double r) {
     switch (op) {
     case Op::Sum:
         return exact::SumIsExact<Fma>(x, y, r);
     case Op::Product:
-        return exact::ProductIsExact<Fma>(x, y, r);
+        return exact::ProductIsExact<Fma, ParityFirst>(x, y, r);
     default:
         return exact::QuotientIsExact<Fma>(x, y, r);
     }
@@ -33,6 +33,10 @@ template <bool Fma> bool Accepts(Op op, double x, double y, double r) {
 
 [[gnu::target("fma")]] bool AcceptsWithFma(Op op, double x, double y, double r) {
     return Accepts<true>(op, x, y, r);
+}
+
+[[gnu::target("fma")]] bool AcceptsWithFmaParityFirst(Op op, double x, double y, double r) {
+    return Accepts<true, true>(op, x, y, r);
 }
 
 double Sse(Op op, double x, double y) {
@@ -120,6 +124,10 @@ class ExactTest : public ::testing::TestWithParam<bool> {
         const double r = Sse(op, x, y);
         const bool accepted =
             GetParam() ? AcceptsWithFma(op, x, y, r) : Accepts<false>(op, x, y, r);
+        // Looking at the parity first is a shortcut, never another answer.
+        const bool parityFirst =
+            GetParam() ? AcceptsWithFmaParityFirst(op, x, y, r) : Accepts<false, true>(op, x, y, r);
+        EXPECT_EQ(parityFirst, accepted) << std::hexfloat << "x = " << x << ", y = " << y;
         if (!accepted) return false;
         const double expected = X87(op, x, y);
         EXPECT_EQ(Bits(r), Bits(expected)) << std::hexfloat << "x = " << x << ", y = " << y
