@@ -115,6 +115,12 @@ bool Divide(double x, double y, double& result) {
     return true;
 }
 
+// e^(y ln x), with ln x in extended precision.
+double ExpOfProduct(double y, Extended logarithm) {
+    Extended exponent = FMul(y, logarithm);
+    return StoreDouble(CheckFunction(expl(exponent), exponent));
+}
+
 // A whole exponent goes to IntPower for every base; otherwise only a base of at least the
 // threshold has a real logarithm.
 bool Power(double x, double y, double& result) {
@@ -124,9 +130,7 @@ bool Power(double x, double y, double& result) {
         return true;
     }
     if (x < Threshold) return false;
-    Extended logarithm = CheckFunction(logl(x), x);
-    Extended exponent = FMul(y, logarithm);
-    result = StoreDouble(CheckFunction(expl(exponent), exponent));
+    result = ExpOfProduct(y, CheckFunction(logl(x), x));
     return true;
 }
 
@@ -292,6 +296,12 @@ double operations::IntPowerWith(bool fma, double x, int32_t n) {
     if (!ended) return PowerBySquaring(x, count, n < 0);
     if (n >= 0) return product;
     return Rounded([=] { return 1.0L / product; }, [=] { return FDiv(1.0L, product); });
+}
+
+double operations::PowerOfBase(double x, Extended logarithm, double y) {
+    int32_t n = 0;
+    if (IsWholeInt32(y, n)) return IntPower(x, n);
+    return ExpOfProduct(y, logarithm);
 }
 
 double IntPower(double x, int32_t n) {

@@ -22,7 +22,12 @@
 //     for * when |r| >= 2^-960 (no partial product underflows), for / when |r| and |x| are
 //     both >= 2^-960 (the remainder x - r*y is exact).
 // A product by a constant of at most 11 significant bits needs no test: the exact product
-// fits 64 bits, so the x87 rounds once, as SSE does.
+// fits 64 bits, so the x87 rounds once, as SSE does. Nor does a normal quotient x / c by
+// such a constant, c = C * 2^j with C odd of b <= 11 bits. Let a midpoint of normal doubles
+// be m = M * 2^k, M odd of 54 bits. If RN64(x / c) = m != x / c, then x is about c * m
+// >= 2^(b + 52 + j + k), so x, a double, is a multiple of 2^(b - 1 + j + k); c * m is an
+// odd multiple of 2^(j + k); so |x - c * m| >= 2^(j + k) and |x / c - m| > 2^(k - b)
+// >= 2^(k - 11), which is half the 64-bit gap at m: RN64(x / c) cannot be m.
 //
 // Each routine is a template on the presence of fused multiply-add; the caller compiles its
 // loop once with the "fma" target and once without, and picks one at run time, so that no
@@ -137,6 +142,13 @@ template <bool Fma>
     }
     const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
     return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
+}
+
+// The test of a quotient r = x / c by a finite constant c of at most 11 significant bits:
+// r finite and normal, or x zero (the quotient exact).
+[[gnu::always_inline]] inline bool ShortQuotientIsExact(double x, double r) {
+    const int biased = static_cast<int>((std::bit_cast<uint64_t>(r) >> 52) & 0x7FF);
+    return Either(static_cast<unsigned>(biased - 1) < 0x7FEu, x == 0);
 }
 
 // x + c or x - c for a constant c needs no test while the exact sum has at most 64

@@ -241,6 +241,11 @@ struct TEvaluationPlan {
     TPostfixProgram Program{}; // run as it is when it could not be planned
     std::array<TStep, ProgramCapacity> Steps{};
     int StepCount = 0;
+    // The natural logarithms, in extended precision, of the constant bases of powers whose
+    // exponent is not constant, worked out once; a step names one by its place (Exponent).
+    // Powers past the last place run as the evaluator runs them.
+    std::array<long double, 32> Logarithms{};
+    int LogarithmCount = 0;
     bool Planned = false;
     bool UseFma = false;
 };

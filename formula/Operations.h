@@ -25,4 +25,8 @@ TFormulaMessage ApplyBinary(unsigned char kind, double& x, double y);
 // itself takes what the machine has. Both give the same bits.
 double IntPowerWith(bool fma, double x, int32_t n);
 
+// x^y for a base x that passes the power's guard (not below the threshold), given its
+// logarithm in extended precision: the plan works that out once for a constant base.
+double PowerOfBase(double x, Extended logarithm, double y);
+
 } // namespace operations

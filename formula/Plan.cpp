@@ -8,6 +8,7 @@
 #include "Operations.h"
 #include "RunTime.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -68,6 +69,7 @@ enum Operation : uint8_t {
     MultiplyShort, // by a constant of at most 11 significant bits: no test needed
     Divide,
     DivideConstant, // by a constant divisor that passes the guard: the guard done once
+    DivideShort,    // and one of at most 11 significant bits: no test but the range
     PowerSmall,     // a constant whole exponent 2 .. 4, unrolled
     PowerWhole,     // any other constant whole exponent
     Generic,        // the evaluator's own operation, with its messages
@@ -85,7 +87,44 @@ constexpr uint16_t Negate = LoadVariable + 3;
 constexpr uint16_t Absolute = LoadVariable + 4;
 constexpr uint16_t Square = LoadVariable + 5;
 constexpr uint16_t UnaryGeneric = LoadVariable + 6;
-constexpr uint16_t Finish = LoadVariable + 7; // ends every plan
+// Functions called straight, without the evaluator's dispatch; a result that is not finite
+// or an argument outside the guard goes through the evaluator's own operation.
+constexpr uint16_t Sine = LoadVariable + 7;
+constexpr uint16_t Cosine = LoadVariable + 8;
+constexpr uint16_t Exponential = LoadVariable + 9;
+constexpr uint16_t NaturalLogarithm = LoadVariable + 10;
+constexpr uint16_t ArcTangent = LoadVariable + 11;
+constexpr uint16_t SquareRoot = LoadVariable + 12;
+// A constant base (Value) to the power of the accumulator, with the base's logarithm
+// worked out when planning (Logarithms[Exponent]).
+constexpr uint16_t PowerOfConstant = LoadVariable + 13;
+constexpr uint16_t Finish = LoadVariable + 14; // ends every plan
+
+// The step of a function with a code of its own, or UnaryGeneric.
+uint16_t UnaryCode(unsigned char kind) {
+    switch (kind) {
+    case CodeNeg:
+        return Negate;
+    case CodeAbs:
+        return Absolute;
+    case CodeSqr:
+        return Square;
+    case CodeSin:
+        return Sine;
+    case CodeCos:
+        return Cosine;
+    case CodeExp:
+        return Exponential;
+    case CodeLn:
+        return NaturalLogarithm;
+    case CodeArcTan:
+        return ArcTangent;
+    case CodeSqrt:
+        return SquareRoot;
+    default:
+        return UnaryGeneric;
+    }
+}
 
 // The merged form of a chain's last step whose form is `chain`, followed by the
 // accumulator's step AccB with `then`; FormCount where there is none.
@@ -262,7 +301,7 @@ class Planner {
             return Multiply;
         case '/':
             if (isConstant(right) && !isConstant(left) && !(std::fabs(right.Value) < 1e-15)) {
-                return DivideConstant;
+                return exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant;
             }
             return Divide;
         default: // '^'
@@ -276,11 +315,20 @@ class Planner {
         }
     }
 
+    // A power of a constant base that passes the power's guard, with an exponent that is
+    // not constant, while the plan has room for the base's logarithm.
+    bool IsPowerOfConstantBase(const Node& node) const {
+        if (node.Kind != '^' || Plan.LogarithmCount == int(Plan.Logarithms.size())) return false;
+        const Node& base = Nodes[node.Left];
+        return base.Kind == KindNumber && Nodes[node.Right].Kind != KindNumber &&
+               !(base.Value < 1e-15) && std::isfinite(base.Value);
+    }
+
     // A chain of binary operations on leaves, each with a leaf operand and ending in two
     // leaves that are not both constants: what B can work out without a spill.
     bool IsChain(int index) const {
         const Node& node = Nodes[index];
-        if (IsLeaf(node) || node.Right < 0) return false;
+        if (IsLeaf(node) || node.Right < 0 || IsPowerOfConstantBase(node)) return false;
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
         if (IsLeaf(left) && IsLeaf(right))
@@ -344,14 +392,20 @@ class Planner {
         }
         if (node.Right < 0) {
             if (!Generate(node.Left)) return false;
-            step.Code = node.Kind == CodeNeg   ? Negate
-                        : node.Kind == CodeAbs ? Absolute
-                        : node.Kind == CodeSqr ? Square
-                                               : UnaryGeneric;
+            step.Code = UnaryCode(node.Kind);
             return Emit(step);
         }
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
+        if (!toB && IsPowerOfConstantBase(node)) { // never a chain, so never into B
+            if (!Generate(node.Right)) return false;
+            const auto place = static_cast<std::size_t>(Plan.LogarithmCount++);
+            Plan.Logarithms[place] = logl(left.Value);
+            step.Code = PowerOfConstant;
+            step.Value = left.Value;
+            step.Exponent = static_cast<int32_t>(place);
+            return Emit(step);
+        }
         const Operation operation = OperationOf(node, step);
         // The register this step's own computed operand is in.
         const Source computed = toB ? FromB : FromAcc;
@@ -397,9 +451,9 @@ class Planner {
         if (operation == MultiplyShort && !oneConstant) chosen = Multiply;
         if (operation == AddShort && !oneConstant) chosen = Add;
         if (operation == SubtractShort && !oneConstant) chosen = Subtract;
-        if ((operation == DivideConstant || operation == PowerSmall || operation == PowerWhole) &&
-            !constantRight)
-            chosen = operation == DivideConstant ? Divide : Generic;
+        const bool byConstant = operation == DivideConstant || operation == DivideShort;
+        if ((byConstant || operation == PowerSmall || operation == PowerWhole) && !constantRight)
+            chosen = byConstant ? Divide : Generic;
         if (form == AccB) { // the chain's last step is the one just written
             TStep& last = Plan.Steps[static_cast<std::size_t>(Plan.StepCount - 1)];
             const Form merged = MergedForm(static_cast<Form>(last.Code / OperationCount), chosen);
@@ -483,6 +537,15 @@ template <bool Fma> [[gnu::always_inline]] inline double ProductOf(double x, dou
     if (std::isfinite(r)) [[likely]]
         return r;
     return SlowBinary('*', x, y);
+}
+
+// A quotient by a constant of at most 11 significant bits: SSE's result is the x87's
+// wherever it is normal (ExactArithmetic.h).
+[[gnu::always_inline]] inline double ShortQuotientOf(double x, double y) {
+    const double r = x / y;
+    if (exact::ShortQuotientIsExact(x, r)) [[likely]]
+        return r;
+    return SlowBinary('/', x, y);
 }
 
 template <bool Fma> [[gnu::always_inline]] inline double QuotientOf(double x, double y) {

@@ -261,3 +261,47 @@ TEST(SumWithConstant, InsideItsRangeIsTheX87Result) {
 }
 
 } // namespace
+
+namespace {
+
+// A quotient by a constant of at most 11 significant bits is the x87's wherever the test
+// lets it through: dividends built so that the quotient lies next to a midpoint of doubles,
+// and anywhere in the range. With longer constants the same dividends do reach quotients
+// whose two roundings differ, so the dividends are hard enough to show a wrong rule.
+TEST(QuotientByShortConstant, IsTheX87ResultWhereverTheTestLetsItThrough) {
+    Operands operands(71);
+    long accepted = 0;
+    long differencesWithLongConstants = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int length = operands.Exponent(1, 20);
+        const uint64_t significand = (operands.Bits64() >> (64 - length)) | (1ull << (length - 1));
+        const double c =
+            std::ldexp(static_cast<double>(significand), operands.Exponent(-600, 600) - length) *
+            operands.Sign();
+        double x;
+        if (i % 4 == 0) {
+            x = std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023)) * operands.Sign();
+        } else {
+            // A midpoint m of doubles anywhere from the subnormals to the overflow threshold,
+            // and the double nearest to c * m.
+            const double below = std::ldexp(operands.Unit(), operands.Exponent(-1074, 1023));
+            const long double m =
+                (static_cast<long double>(below) + std::nextafter(below, INFINITY)) / 2;
+            x = static_cast<double>(m * c);
+            if (!std::isfinite(x)) continue;
+        }
+        const double r = x / c;
+        const double expected = X87(Op::Quotient, x, c);
+        if (!exact::HasShortSignificand(c)) {
+            if (std::isnormal(r) && Bits(r) != Bits(expected)) ++differencesWithLongConstants;
+            continue;
+        }
+        if (!exact::ShortQuotientIsExact(x, r)) continue;
+        ++accepted;
+        ASSERT_EQ(Bits(r), Bits(expected)) << std::hexfloat << "x = " << x << ", c = " << c;
+    }
+    EXPECT_GT(accepted, 100000);
+    EXPECT_GT(differencesWithLongConstants, 0);
+}
+
+} // namespace

@@ -236,6 +236,40 @@ TEST_P(PlanPath, AgreesOnChainsBesideTheAccumulator) {
     }
 }
 
+// Functions called straight and powers of a constant base with the base's logarithm worked
+// out once: their guards on both sides, results that are not finite, faults inside the
+// exponent and in the power, and more such powers than the plan keeps logarithms for.
+TEST_P(PlanPath, AgreesOnFunctionsAndPowersOfConstantBases) {
+    std::string manyPowers = "2^t";
+    for (int k = 3; k <= 40; ++k)
+        manyPowers += "+" + std::to_string(k) + "^(t/" + std::to_string(k) + ")";
+    for (const std::string& formula : {std::string("2^t"),
+                                       std::string("0.5^(t*3)"),
+                                       std::string("1e-15^(t/2)"),
+                                       std::string("0.000000000000000999^(t/2)"),
+                                       std::string("1^t"),
+                                       std::string("(-2)^t"),
+                                       std::string("10^(t*400)"),
+                                       std::string("2^(t*1e10)"),
+                                       std::string("2^(t-t)"),
+                                       std::string("2^(1/(t-1))"),
+                                       std::string("1e308^(t+0.5)"),
+                                       std::string("pi^sin(t)"),
+                                       std::string("sin(t)^t+2^sin(t)"),
+                                       std::string("exp(t*1000)"),
+                                       std::string("exp(-t)"),
+                                       std::string("ln(t-1)"),
+                                       std::string("ln(t*1e308*10)"),
+                                       std::string("sqrt(t-3)"),
+                                       std::string("sqrt(-t)"),
+                                       std::string("arctan(t*1e300)"),
+                                       std::string("sin(t*1e300)"),
+                                       std::string("cos(t)*sin(t)/ln(t)"),
+                                       manyPowers}) {
+        ASSERT_TRUE(PlanAgrees(formula, GetParam(), SpecialT));
+    }
+}
+
 // A chain's last step merged with the accumulator's step on B: each form of chain end with
 // each operation after it, with faults and messages in the chain, in the merged operation
 // (t = 1 and t*t = 2 divide by zero) and before them. The step counts show the merge took
