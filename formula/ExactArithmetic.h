@@ -151,6 +151,26 @@ template <bool Fma>
     return Either(static_cast<unsigned>(biased - 1) < 0x7FEu, x == 0);
 }
 
+// For a square root r = RN(sqrt(x)), the residual rho = x - r*r is exact while r*r cannot
+// underflow (x >= 2^-900), and e = rho / (sqrt(x) + r). The test is the quotient's with 2r
+// for y: sqrt(x) + r differs from 2r by |e| <= h, a relative 2^-53, far inside the margin.
+inline constexpr double SmallestExactRoot = 0x1p-900;
+
+template <bool Fma> [[gnu::always_inline]] inline bool SquareRootIsExact(double x, double r) {
+    const uint64_t bits = std::bit_cast<uint64_t>(r);
+    const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL);
+    const double halfGap = power * 0x1p-53;
+    double residual; // x - r * r, exact
+    if constexpr (Fma) {
+        residual = __builtin_fma(-r, r, x);
+    } else {
+        const double product = r * r;
+        residual = (x - product) - ProductError<false>(r, r, product);
+    }
+    const bool stays = Kappa * std::fabs(residual) < (r + r) * halfGap;
+    return Both(IsFinite(r), Either(IsEven(r), Both(x >= SmallestExactRoot, stays)));
+}
+
 // x + c or x - c for a constant c needs no test while the exact sum has at most 64
 // significant bits: the x87 then rounds once, as SSE does. With Ec the exponent of c and bc
 // that of its lowest set bit, the sum is a multiple of 2^min(bc, Ex - 52) below

@@ -18,7 +18,7 @@ using namespace formula_test;
 
 namespace {
 
-enum class Op { Sum, Product, Quotient };
+enum class Op { Sum, Product, Quotient, Root }; // a root is of x alone
 
 template <bool Fma, bool ParityFirst = false> bool Accepts(Op op, double x, double y, double r) {
     switch (op) {
@@ -26,6 +26,8 @@ template <bool Fma, bool ParityFirst = false> bool Accepts(Op op, double x, doub
         return exact::SumIsExact<Fma>(x, y, r);
     case Op::Product:
         return exact::ProductIsExact<Fma, ParityFirst>(x, y, r);
+    case Op::Root:
+        return exact::SquareRootIsExact<Fma>(x, r);
     default:
         return exact::QuotientIsExact<Fma>(x, y, r);
     }
@@ -40,11 +42,13 @@ template <bool Fma, bool ParityFirst = false> bool Accepts(Op op, double x, doub
 }
 
 double Sse(Op op, double x, double y) {
+    if (op == Op::Root) return std::sqrt(x);
     return op == Op::Sum ? x + y : op == Op::Product ? x * y : x / y;
 }
 
 double X87(Op op, double x, double y) {
     const long double a = x;
+    if (op == Op::Root) return static_cast<double>(sqrtl(a));
     return static_cast<double>(op == Op::Sum ? a + y : op == Op::Product ? a * y : a / y);
 }
 
@@ -97,6 +101,32 @@ class Operands {
         const int yExponent = Exponent(lowest, std::min(992 - scale, lowest + 20));
         x = std::ldexp(static_cast<double>(b), yExponent + scale - 22) * Sign();
         y = std::ldexp(static_cast<double>(a), yExponent) * Sign();
+    }
+
+    // x = M^2 + d times a power of four, M odd of 54 bits and d odd below 2^45: the root of x
+    // lies d * 2^-55 units of the 54th bit or less from the midpoint M, mostly closer than
+    // the x87's rounding can tell apart. x has 53 bits when M^2 + d is a multiple of 2^55,
+    // so M is a square root of -d modulo 2^55, found bit by bit (-d = 1 modulo 8).
+    double NearMidpointSquare(int scale) {
+        using Wide = unsigned __int128;
+        constexpr uint64_t Modulus = 1ull << 55;
+        for (;;) {
+            const int64_t d = static_cast<int64_t>((Bits64() >> 19) | 1) * (Bits64() & 1 ? -1 : 1);
+            const uint64_t a = (Modulus - static_cast<uint64_t>(d) % Modulus) % Modulus;
+            if ((a & 7) != 1) continue;
+            uint64_t root = 1;
+            for (int bit = 3; bit < 55; ++bit)
+                if (((Wide{root} * root - a) >> bit) & 1) root += 1ull << (bit - 1);
+            root &= Modulus - 1;
+            for (uint64_t m :
+                 {root, Modulus - root, root ^ (Modulus >> 1), (Modulus - root) ^ (Modulus >> 1)}) {
+                if (m < (1ull << 53) || m >= (1ull << 54)) continue;
+                const Wide square = Wide{m} * m + static_cast<Wide>(static_cast<__int128>(d));
+                if (square % Modulus != 0) continue;
+                return std::ldexp(static_cast<double>(static_cast<uint64_t>(square >> 55)),
+                                  55 + 2 * scale);
+            }
+        }
     }
 
     int Exponent(int low, int high) {
@@ -191,6 +221,10 @@ TEST_P(ExactTest, AcceptsOnlyTheX87Result) {
         check("+ uniform reals", Op::Sum, uniform(-50, 50), uniform(-50, 50));
         check("* uniform reals", Op::Product, uniform(-50, 50), uniform(-50, 50));
         check("/ uniform reals", Op::Quotient, uniform(-50, 50), uniform(0.1, 6.3));
+        check("sqrt near midpoints", Op::Root,
+              operands.NearMidpointSquare(operands.Exponent(-560, 450)), 0);
+        check("sqrt anywhere in the range", Op::Root, anywhere(), 0);
+        check("sqrt uniform reals", Op::Root, uniform(0, 50), 0);
         check("+ small decimals", Op::Sum, decimal(), decimal());
         check("* small decimals", Op::Product, decimal(), decimal());
         const double divisor = decimal();
