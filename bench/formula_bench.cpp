@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -42,8 +43,8 @@ long double LongNative(long double t) {
     return sum;
 }
 
-// Keeps the compiler from folding the logarithm of a constant base into the native code,
-// which our evaluator cannot do either.
+// Keeps the compiler from folding the logarithm of the constant base into the native code,
+// which works it out at every evaluation, as powl would; the plan works it out once.
 volatile long double Two = 2;
 
 const std::vector<FormulaCase>& Cases() {
@@ -192,12 +193,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Colours only on a terminal, so that saved output stays plain text.
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
 
-    // With repetitions, the median of each benchmark's runs.
+    // With repetitions, the fastest of each benchmark's runs: on a shared virtual machine the
+    // time of a run swings with its neighbours, and the fastest is the least disturbed.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                nanoseconds_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const auto [place, added] =
+                nanoseconds_.try_emplace(run.run_name.str(), run.GetAdjustedCPUTime());
+            if (!added) place->second = std::min(place->second, run.GetAdjustedCPUTime());
+        }
     }
 
     void Finalize() override {

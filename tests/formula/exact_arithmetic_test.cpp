@@ -306,7 +306,8 @@ TEST(QuotientByShortConstant, IsTheX87ResultWhereverTheTestLetsItThrough) {
     Operands operands(71);
     long accepted = 0;
     long differencesWithLongConstants = 0;
-    for (int i = 0; i < 400000; ++i) {
+    const long dividends = 20 * Rounds();
+    for (long i = 0; i < dividends; ++i) {
         const int length = operands.Exponent(1, 20);
         const uint64_t significand = (operands.Bits64() >> (64 - length)) | (1ull << (length - 1));
         const double c =
@@ -334,7 +335,7 @@ TEST(QuotientByShortConstant, IsTheX87ResultWhereverTheTestLetsItThrough) {
         ++accepted;
         ASSERT_EQ(Bits(r), Bits(expected)) << std::hexfloat << "x = " << x << ", c = " << c;
     }
-    EXPECT_GT(accepted, 100000);
+    EXPECT_GT(accepted, dividends / 4);
     EXPECT_GT(differencesWithLongConstants, 0);
 }
 
