@@ -116,39 +116,48 @@ template <bool Fma, bool ParityFirst = false>
     return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
 }
 
+// Half the gap of doubles beside r, for |r| >= 2^-960 not a power of two: 2^(E-53), exact.
+[[gnu::always_inline]] inline double HalfGapBeside(double r) {
+    const double power = std::bit_cast<double>(std::bit_cast<uint64_t>(r) & 0x7FF0000000000000ULL);
+    return power * 0x1p-53; // 2^E <= |r|
+}
+
+// x - r * y exactly, for r the rounded x / y (or sqrt(x), y = r) and nothing underflowing.
+template <bool Fma> [[gnu::always_inline]] inline double Remainder(double x, double r, double y) {
+    if constexpr (Fma) {
+        return __builtin_fma(-r, y, x);
+    } else {
+        const double product = r * y;
+        return (x - product) - ProductError<false>(r, y, product);
+    }
+}
+
 // For a quotient, e = rho / y with the remainder rho = x - r*y, exact. Rather than divide
 // again, the test compares kappa * |rho| with |y| * h, h half the gap beside r (an exact
 // power of two, since |r| >= 2^-960): kappa * |e| < h keeps |z - r| below
 // g/2 - g * 2^-12 on either side, so RN64(z) is no midpoint. The test only matters for an
-// odd r, which is no power of two: the gaps on its two sides are equal, 2^(E-52). The two products'
-// roundings (2^-52) are far inside the margin (2^-11), and |y| * h cannot overflow, since |y * r|
-// is about |x|.
+// odd r, which is no power of two: the gaps on its two sides are equal, 2^(E-52). The two
+// products' roundings (2^-52) are far inside the margin (2^-11), and |y| * h cannot
+// overflow, since |y * r| is about |x|.
 template <bool Fma>
 [[gnu::always_inline]] inline bool QuotientIsExact(double x, double y, double r) {
     if constexpr (!Fma) {
         if (IsEven(r)) return IsFinite(r);
     }
-    const uint64_t bits = std::bit_cast<uint64_t>(r);
-    const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL); // 2^E <= |r|
-    const double halfGap = power * 0x1p-53;
     const bool errorIsExact =
         Both(std::fabs(r) >= SmallestExactError, std::fabs(x) >= SmallestExactError);
-    double remainder; // x - r * y, exact
-    if constexpr (Fma) {
-        remainder = __builtin_fma(-r, y, x);
-    } else {
-        const double product = r * y;
-        remainder = (x - product) - ProductError<false>(r, y, product);
-    }
-    const bool stays = Kappa * std::fabs(remainder) < std::fabs(y) * halfGap;
+    const bool stays = Kappa * std::fabs(Remainder<Fma>(x, r, y)) < std::fabs(y) * HalfGapBeside(r);
     return Both(IsFinite(r), Either(IsEven(r), Both(errorIsExact, stays)));
+}
+
+[[gnu::always_inline]] inline int BiasedExponent(double x) {
+    return static_cast<int>((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF);
 }
 
 // The test of a quotient r = x / c by a finite constant c of at most 11 significant bits:
 // r finite and normal, or x zero (the quotient exact).
 [[gnu::always_inline]] inline bool ShortQuotientIsExact(double x, double r) {
-    const int biased = static_cast<int>((std::bit_cast<uint64_t>(r) >> 52) & 0x7FF);
-    return Either(static_cast<unsigned>(biased - 1) < 0x7FEu, x == 0);
+    return Either(static_cast<unsigned>(BiasedExponent(r) - 1) < 0x7FEu, x == 0);
 }
 
 // For a square root r = RN(sqrt(x)), the residual rho = x - r*r is exact while r*r cannot
@@ -157,17 +166,7 @@ template <bool Fma>
 inline constexpr double SmallestExactRoot = 0x1p-900;
 
 template <bool Fma> [[gnu::always_inline]] inline bool SquareRootIsExact(double x, double r) {
-    const uint64_t bits = std::bit_cast<uint64_t>(r);
-    const double power = std::bit_cast<double>(bits & 0x7FF0000000000000ULL);
-    const double halfGap = power * 0x1p-53;
-    double residual; // x - r * r, exact
-    if constexpr (Fma) {
-        residual = __builtin_fma(-r, r, x);
-    } else {
-        const double product = r * r;
-        residual = (x - product) - ProductError<false>(r, r, product);
-    }
-    const bool stays = Kappa * std::fabs(residual) < (r + r) * halfGap;
+    const bool stays = Kappa * std::fabs(Remainder<Fma>(x, r, r)) < (r + r) * HalfGapBeside(r);
     return Both(IsFinite(r), Either(IsEven(r), Both(x >= SmallestExactRoot, stays)));
 }
 
@@ -186,10 +185,6 @@ inline bool SumWithConstantRange(double c, int& lowest, int& highest) {
     lowest = std::max(exponent - 10, -1022) + 1023;
     highest = std::min(lowestBit + 62, 999) + 1023;
     return lowest <= highest;
-}
-
-[[gnu::always_inline]] inline int BiasedExponent(double x) {
-    return static_cast<int>((std::bit_cast<uint64_t>(x) >> 52) & 0x7FF);
 }
 
 // A constant whose significand has at most 11 bits: its products need no test.

@@ -80,25 +80,27 @@ enum Operation : uint8_t {
 constexpr uint16_t BinaryCode(Form form, Operation operation) {
     return static_cast<uint16_t>(int(form) * int(OperationCount) + int(operation));
 }
-constexpr uint16_t LoadVariable = FormCount * int(OperationCount);
-constexpr uint16_t LoadConstant = LoadVariable + 1;
-constexpr uint16_t Push = LoadVariable + 2;
-constexpr uint16_t Negate = LoadVariable + 3;
-constexpr uint16_t Absolute = LoadVariable + 4;
-constexpr uint16_t Square = LoadVariable + 5;
-constexpr uint16_t UnaryGeneric = LoadVariable + 6;
-// Functions called straight, without the evaluator's dispatch; a result that is not finite
-// or an argument outside the guard goes through the evaluator's own operation.
-constexpr uint16_t Sine = LoadVariable + 7;
-constexpr uint16_t Cosine = LoadVariable + 8;
-constexpr uint16_t Exponential = LoadVariable + 9;
-constexpr uint16_t NaturalLogarithm = LoadVariable + 10;
-constexpr uint16_t ArcTangent = LoadVariable + 11;
-constexpr uint16_t SquareRoot = LoadVariable + 12;
-// A constant base (Value) to the power of the accumulator, with the base's logarithm
-// worked out when planning (Logarithms[Exponent]).
-constexpr uint16_t PowerOfConstant = LoadVariable + 13;
-constexpr uint16_t Finish = LoadVariable + 14; // ends every plan
+enum : uint16_t {
+    LoadVariable = FormCount * int(OperationCount),
+    LoadConstant,
+    Push,
+    Negate,
+    Absolute,
+    Square,
+    UnaryGeneric,
+    // Functions called straight, without the evaluator's dispatch; a result that is not
+    // finite or an argument outside the guard goes through the evaluator's own operation.
+    Sine,
+    Cosine,
+    Exponential,
+    NaturalLogarithm,
+    ArcTangent,
+    SquareRoot,
+    // A constant base (Value) to the power of the accumulator, with the base's logarithm
+    // worked out when planning (Logarithms[Exponent]).
+    PowerOfConstant,
+    Finish // ends every plan
+};
 
 // The step of a function with a code of its own, or UnaryGeneric.
 uint16_t UnaryCode(unsigned char kind) {
