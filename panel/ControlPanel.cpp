@@ -90,7 +90,7 @@ TControl_Panel::TControl_Panel() {
 void TControl_Panel::SetDraw2D(TObject*) {
     Application->CreateForm(Draw2D);
     Draw2D->CreatePlane(500, 500);
-    Draw2D->FillPlane(255);
+    Draw2D->FillPlane(IndexWhite);
     Draw2D->SetCaption("Polar Curve");
     Draw2D->SetTop(40);
     Draw2D->SetLeft(400);
@@ -121,7 +121,7 @@ void TControl_Panel::ReadParameters() {
 void TControl_Panel::Polar_Curve(TObject*) {
     ReadParameters();
     TDraw2D& plane = *Draw2D;
-    plane.FillPlane(255);
+    plane.FillPlane(IndexWhite);
     plane.SetWorldWindow(plane.X1, plane.X2, plane.Y1, plane.Y2);
 
     TCanvas* canvas = plane.Image1->Canvas();
@@ -146,25 +146,51 @@ void TControl_Panel::Polar_Curve(TObject*) {
         return;
     }
 
-    plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), 180);
+    plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), IndexBlue);
     plane.Image1->Repaint();
+}
+
+namespace {
+TSampleObserver* SampleObserver = nullptr;
+} // namespace
+
+void SetSampleObserver(TSampleObserver* observer) {
+    SampleObserver = observer;
+}
+
+bool NextSampleT(const TDraw2D& plane, double& t) {
+    t = StoreDouble(FAdd(t, plane.DFi));
+    // The bound stays in extended precision: rounded to a double it would keep a sample
+    // one step past the end in some cases (4 segments over 0..6.28 would give 6 points).
+    Extended bound = FAdd(plane.Fi2, plane.DFi);
+    return bound >= t;
+}
+
+int32_t CountSamples(const TDraw2D& plane, int32_t limit) {
+    double t = plane.Fi1;
+    int32_t count = 1;
+    while (count <= limit && NextSampleT(plane, t))
+        ++count;
+    return count;
 }
 
 int32_t SamplePolarCurve(TDraw2D& plane, const TEvaluationPlan& plan, std::string& errorText) {
     plane.VarT = plane.Fi1;
+    if (SampleObserver) SampleObserver->SamplingStarted(plane);
     int32_t count = 0;
     for (;;) {
         plane.Radius = EvaluatePlan(plane, plan, errorText);
-        if (!errorText.empty()) return count;
+        if (!errorText.empty()) {
+            if (SampleObserver) SampleObserver->Sampled({count, plane.VarT, 0.0, {}, errorText});
+            return count;
+        }
         Extended t = plane.VarT;
-        plane.Points[count].X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
-        plane.Points[count].Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));
-        plane.VarT = StoreDouble(FAdd(plane.VarT, plane.DFi));
+        TWorldPoint& point = plane.Points[count];
+        point.X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
+        point.Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));
+        if (SampleObserver) SampleObserver->Sampled({count, plane.VarT, plane.Radius, point, {}});
         ++count;
-        // The bound stays in extended precision: rounded to a double it would keep a sample
-        // one step past the end in some cases (4 segments over 0..6.28 would give 6 points).
-        Extended bound = FAdd(plane.Fi2, plane.DFi);
-        if (!(bound >= plane.VarT)) return count;
+        if (!NextSampleT(plane, plane.VarT)) return count;
         // Too many samples, or a step that never reaches the bound.
         if (count == static_cast<int32_t>(std::size(plane.Points))) {
             errorText = TextTooManyPoints;

@@ -231,6 +231,8 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
     }
     png_set_read_fn(png, &context, PngRead);
     png_set_user_limits(png, LargestSide, LargestSide);
+    // No chunk of ours, nor the text it may inflate to, comes near this.
+    png_set_chunk_malloc_max(png, size_t{8} << 20);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
         png_get_bit_depth(png, info) != 8)
@@ -270,6 +272,104 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+// --- Text chunks without libpng ---------------------------------------------------------
+//
+// Reading a picture's inputs back must not decode its pixels, and libpng would allocate what
+// a chunk's length claims before finding the file too short: the chunks are walked here, each
+// bound checked before anything is allocated.
+
+uint32_t BigEndian32(const uint8_t* at) {
+    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
+// Inflates a zlib stream, refusing to go past `largest` bytes.
+bool InflateBounded(const uint8_t* data, size_t size, size_t largest, std::string& out,
+                    std::string& error) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        error = "cannot inflate a text chunk";
+        return false;
+    }
+    out.clear();
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    char buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        size_t produced = sizeof buffer - stream.avail_out;
+        if (out.size() + produced > largest) {
+            inflateEnd(&stream);
+            error = "a compressed text chunk inflates to more than " + std::to_string(largest) +
+                    " bytes";
+            return false;
+        }
+        out.append(buffer, produced);
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0) status = Z_BUF_ERROR;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        error = "a damaged compressed text chunk";
+        return false;
+    }
+    return true;
+}
+
+// One text chunk's keyword and value, the value in UTF-8 for tEXt and zTXt.
+bool ParseTextChunk(const char* type, const uint8_t* data, size_t size, size_t largest,
+                    std::pair<std::string, std::string>& text, std::string& error) {
+    const uint8_t* end = data + size;
+    const uint8_t* keyEnd = std::find(data, end, uint8_t{0});
+    if (keyEnd == end || keyEnd == data || keyEnd - data > 79) {
+        error = std::string("a ") + type + " chunk without a keyword";
+        return false;
+    }
+    text.first =
+        FromLatin1(reinterpret_cast<const char*>(data), static_cast<size_t>(keyEnd - data));
+    const uint8_t* value = keyEnd + 1;
+    if (std::strcmp(type, "tEXt") == 0) {
+        text.second =
+            FromLatin1(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+        return true;
+    }
+    if (std::strcmp(type, "zTXt") == 0) {
+        if (value == end || *value != 0) {
+            error = "a zTXt chunk with an unknown compression";
+            return false;
+        }
+        std::string inflated;
+        if (!InflateBounded(value + 1, static_cast<size_t>(end - value - 1), largest, inflated,
+                            error))
+            return false;
+        text.second = FromLatin1(inflated.data(), inflated.size());
+        return true;
+    }
+    // iTXt: compression flag and method, then language and translated keyword, each ended by
+    // a NUL, then the UTF-8 text.
+    if (end - value < 2 || value[0] > 1 || value[1] != 0) {
+        error = "a damaged iTXt chunk";
+        return false;
+    }
+    bool compressed = value[0] == 1;
+    const uint8_t* language = value + 2;
+    const uint8_t* languageEnd = std::find(language, end, uint8_t{0});
+    const uint8_t* translatedEnd =
+        languageEnd == end ? end : std::find(languageEnd + 1, end, uint8_t{0});
+    if (translatedEnd == end) {
+        error = "a damaged iTXt chunk";
+        return false;
+    }
+    const uint8_t* utf8 = translatedEnd + 1;
+    if (!compressed) {
+        text.second.assign(reinterpret_cast<const char*>(utf8), static_cast<size_t>(end - utf8));
+        return true;
+    }
+    return InflateBounded(utf8, static_cast<size_t>(end - utf8), largest, text.second, error);
 }
 
 // --- BMP --------------------------------------------------------------------------------
@@ -432,4 +532,77 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::str
     }
     image.Texts.clear();
     return true;
+}
+
+bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std::string& error,
+                    const TPngTextLimits& limits) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    outline = {};
+    size_t at = 8, textBytes = 0;
+    bool first = true;
+    for (;;) {
+        if (bytes.size() - at < 12) {
+            error = "the file is truncated";
+            return false;
+        }
+        uint32_t length = BigEndian32(&bytes[at]);
+        char type[5] = {};
+        std::memcpy(type, &bytes[at + 4], 4);
+        if (length > bytes.size() - at - 12) {
+            error = std::string("the file is truncated (a ") + type + " chunk claims " +
+                    std::to_string(length) + " bytes)";
+            return false;
+        }
+        const uint8_t* data = &bytes[at + 8];
+        uint32_t crc = static_cast<uint32_t>(crc32(0, &bytes[at + 4], length + 4));
+        if (crc != BigEndian32(data + length)) {
+            error = std::string("a damaged ") + type + " chunk (its CRC does not match)";
+            return false;
+        }
+        at += size_t{length} + 12;
+        bool isText =
+            !std::strcmp(type, "tEXt") || !std::strcmp(type, "zTXt") || !std::strcmp(type, "iTXt");
+        if (first != (std::strcmp(type, "IHDR") == 0)) {
+            error = "IHDR is not the first chunk";
+            return false;
+        }
+        if (first) {
+            if (length != 13) {
+                error = "a damaged IHDR chunk";
+                return false;
+            }
+            uint32_t width = BigEndian32(data), height = BigEndian32(data + 4);
+            if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+                error = "a damaged IHDR chunk";
+                return false;
+            }
+            outline.Width = static_cast<int>(width);
+            outline.Height = static_cast<int>(height);
+            first = false;
+        } else if (isText) {
+            if (outline.Texts.size() == limits.Chunks) {
+                error = "more than " + std::to_string(limits.Chunks) + " text chunks";
+                return false;
+            }
+            if (length > limits.ChunkBytes) {
+                error = std::string("a ") + type + " chunk of " + std::to_string(length) +
+                        " bytes, more than " + std::to_string(limits.ChunkBytes);
+                return false;
+            }
+            std::pair<std::string, std::string> text;
+            if (!ParseTextChunk(type, data, length, limits.ChunkBytes, text, error)) return false;
+            textBytes += text.second.size();
+            if (textBytes > limits.AllTexts) {
+                error =
+                    "text chunks of more than " + std::to_string(limits.AllTexts) + " bytes in all";
+                return false;
+            }
+            outline.Texts.push_back(std::move(text));
+        } else if (!std::strcmp(type, "IEND")) {
+            return true;
+        }
+    }
 }

@@ -50,6 +50,30 @@ std::vector<uint8_t> EncodeBmp(const TIndexedImage& image);
 // The bytes EncodeBmp gives for IndexedImageOf(bitmap, scale), straight from the bitmap.
 std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale);
 
+// What a PNG says of itself apart from its pixels: the size in its header and its text chunks.
+struct TPngOutline {
+    int Width = 0;
+    int Height = 0;
+    TImageTexts Texts;
+};
+
+// The bounds on what ReadPngOutline takes from a file: a file that passes them can hold no
+// more text than these allow, whatever its chunks claim.
+struct TPngTextLimits {
+    size_t Chunks = 64;
+    // One chunk's data, and the value that compressed text may inflate to.
+    size_t ChunkBytes = size_t{1} << 20;
+    // All text values together.
+    size_t AllTexts = size_t{4} << 20;
+};
+
+// Reads a PNG's header and text chunks (tEXt and zTXt from Latin-1, iTXt as it is, each value
+// with whatever bytes it holds) without decoding a pixel: walks the chunks up to IEND,
+// checking each one's length and CRC. Refuses, with a one-line reason in `error`, anything
+// past the limits, a damaged or truncated file, or one without IHDR first.
+bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std::string& error,
+                    const TPngTextLimits& limits = {});
+
 // Reads an 8-bit indexed PNG with its text chunks (tEXt and zTXt from Latin-1, iTXt as it is).
 // Anything else, or a damaged or truncated file, returns false with a one-line reason in
 // `error`; `image` is then unspecified.

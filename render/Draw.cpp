@@ -1,0 +1,87 @@
+#include "Draw.h"
+
+#include "Dialogs.h"
+#include "Draw2D.h"
+#include "Forms.h"
+#include "RunTime.h"
+
+#include <cstdio>
+#include <tuple>
+
+namespace {
+
+void EnsurePanel() {
+    if (Control_Panel) return;
+    Application->Initialize();
+    Application->CreateForm(Control_Panel);
+}
+
+class TSampleRecorder : public TSampleObserver {
+  public:
+    explicit TSampleRecorder(TRenderOutcome& outcome) : outcome_(outcome) {}
+    void SamplingStarted(const TDraw2D&) override { outcome_.Sampled = true; }
+    void Sampled(const TSampleReport& report) override {
+        outcome_.Samples.push_back(
+            {report.Index, report.T, report.Radius, report.Point, std::string(report.Message)});
+    }
+
+  private:
+    TRenderOutcome& outcome_;
+};
+
+// "at sample k of n, t = ..." for the sample where the formula failed; n counts the samples
+// the command would have taken, up to one more than the plane's list holds.
+std::string WhereSamplingStopped(const TDraw2D& plane, const TSample& failed) {
+    constexpr int32_t Largest = static_cast<int32_t>(std::tuple_size_v<TPointList>);
+    int32_t count;
+    try {
+        count = CountSamples(plane, Largest);
+    } catch (const std::exception&) {
+        ResetFloatingPointState();
+        return "";
+    }
+    char where[128];
+    std::snprintf(where, sizeof where, "at sample %d of %s%d, t = %.17g", failed.Index + 1,
+                  count > Largest ? "more than " : "", count > Largest ? Largest : count, failed.T);
+    return where;
+}
+
+} // namespace
+
+TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
+    EnsurePanel();
+    TControl_Panel& panel = *Control_Panel;
+    panel.EditEq->SetText(inputs.Formula);
+    panel.EditX1->SetText(inputs.X1);
+    panel.EditX2->SetText(inputs.X2);
+    panel.EditY1->SetText(inputs.Y1);
+    panel.EditY2->SetText(inputs.Y2);
+    panel.EditFi1->SetText(inputs.T1);
+    panel.EditFi2->SetText(inputs.T2);
+    panel.EditSeg->SetText(inputs.Segments);
+    panel.CheckBox1->SetChecked(inputs.Axes);
+
+    TRenderOutcome outcome;
+    TSampleRecorder recorder(outcome);
+    std::vector<TBoxShown> boxes;
+    SetBoxHook([&boxes](const TBoxShown& box) { boxes.push_back(box); });
+    SetSampleObserver(&recorder);
+    panel.Button1->Click();
+    SetSampleObserver(nullptr);
+    SetBoxHook(nullptr);
+
+    // A formula that did not compile gives its text at the first sample without being
+    // evaluated: no sample was really taken.
+    if (outcome.Samples.size() == 1 && IsSentinelText(outcome.Samples.front().Message)) {
+        outcome.Samples.clear();
+        outcome.Sampled = false;
+    }
+    if (boxes.empty()) {
+        outcome.Drawn = true;
+        return outcome;
+    }
+    outcome.Message = boxes.front().Text;
+    if (!outcome.Samples.empty() && outcome.Samples.back().Message == outcome.Message)
+        outcome.Where = WhereSamplingStopped(*Draw2D, outcome.Samples.back());
+    return outcome;
+}

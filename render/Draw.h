@@ -1,0 +1,37 @@
+// The Draw command of the control panel run on the headless panel, with every sample it
+// takes kept: the plane's bitmap then holds the picture, and the samples feed every output
+// that shows more than the bitmap does.
+#pragma once
+
+#include "ControlPanel.h"
+#include "Inputs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One sample as the Draw command took it; Message is the formula's text for the sample where
+// it failed (Radius and Point then belong to no sample).
+struct TSample {
+    int32_t Index = 0;
+    double T = 0.0;
+    double Radius = 0.0;
+    TWorldPoint Point{};
+    std::string Message;
+};
+
+// How the Draw command ended: drawn, or with the text of the box it showed and, for a
+// formula's message at one sample, where.
+struct TRenderOutcome {
+    bool Drawn = false;
+    std::string Message;
+    // "at sample 3 of 502, t = 0.025..." for a message of the formula at one sample.
+    std::string Where;
+    // Whether sampling began (the window, the t range and the step were read and set), and
+    // every sample it took, in order.
+    bool Sampled = false;
+    std::vector<TSample> Samples;
+};
+
+// Runs Draw on the headless panel with these inputs. Creates the panel on first use.
+TRenderOutcome RenderDraw(const TRenderInputs& inputs);

@@ -1,0 +1,105 @@
+#include "Inputs.h"
+
+#include "RunTime.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef POLARCURVE_VERSION
+#define POLARCURVE_VERSION "unknown"
+#endif
+
+namespace {
+
+bool IsUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        int length = byte < 0x80         ? 1
+                     : (byte >> 5) == 6  ? 2
+                     : (byte >> 4) == 14 ? 3
+                     : (byte >> 3) == 30 ? 4
+                                         : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (int k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+        i += length;
+    }
+    return true;
+}
+
+// The shortest text that reads back as the value the edit stores, or the extended value
+// itself when it is too large for a double (the Draw command then stops with an overflow).
+std::string Shown(Extended value) {
+    if (std::isfinite(value) && std::fabs(value) <= 1.7976931348623157e308L) {
+        char text[32];
+        auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value)).ptr;
+        return std::string(text, end);
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.21Lg", value);
+    return text;
+}
+
+bool SameBits(Extended a, Extended b) {
+    return std::signbit(a) == std::signbit(b) && (a == b || (std::isnan(a) && std::isnan(b)));
+}
+
+} // namespace
+
+const TInputKey& KeyOf(TInputField field) {
+    for (const TInputKey& key : InputKeys)
+        if (key.Field == field) return key;
+    std::abort();
+}
+
+std::optional<std::string> RefusalOf(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return "a text with a NUL byte";
+    if (!IsUtf8(text)) return "a text that is not UTF-8";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadingOf(const std::string& text) {
+    Extended read;
+    try {
+        read = EditTextToFloat(text);
+    } catch (const std::exception&) {
+        // Too large even for the edit's reading: the Draw command shows that fault itself.
+        ResetFloatingPointState();
+        return std::nullopt;
+    }
+    // The strict reading takes a number's whole form and nothing else; leading blanks and a
+    // sign are the lenient reading's, so they are taken off first.
+    std::string body = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.erase(0, 1);
+    }
+    Extended strict;
+    if (TextToFloat(body, strict) && SameBits(negative ? -strict : strict, read))
+        return std::nullopt;
+    return "is read as " + Shown(read);
+}
+
+std::optional<int> ScaleOf(const std::string& text) {
+    if (text.size() != 1 || text[0] < '1' || text[0] > '8') return std::nullopt;
+    return text[0] - '0';
+}
+
+TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale) {
+    TStoredTexts texts;
+    for (const TInputKey& key : InputKeys)
+        texts.emplace_back(key.Keyword, inputs.*key.Field);
+    texts.emplace_back(AxesKeyword, inputs.Axes ? "on" : "off");
+    texts.emplace_back(ScaleKeyword, std::to_string(scale));
+    texts.emplace_back(SoftwareKeyword, VersionLine());
+    return texts;
+}
+
+std::string VersionLine() {
+    return std::string("polarcurve-render ") + POLARCURVE_VERSION;
+}

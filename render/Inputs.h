@@ -1,0 +1,67 @@
+// The inputs of one Draw command as polarcurve-render takes them: the eight edits' texts and
+// the check box, how they travel inside the files it writes, and the checks every text passes
+// wherever it comes from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the eight edits and the check box hold; the defaults are the panel's own.
+struct TRenderInputs {
+    std::string Formula = "3*sin(6*t)";
+    std::string X1 = "-4";
+    std::string X2 = "4";
+    std::string Y1 = "-4";
+    std::string Y2 = "4";
+    std::string T1 = "0";
+    std::string T2 = "6.28";
+    std::string Segments = "500";
+    bool Axes = true;
+};
+
+using TInputField = std::string TRenderInputs::*;
+
+// One text input: the option that gives it, the keyword a file stores it under, and whether
+// its edit is read as a number.
+struct TInputKey {
+    const char* Option;
+    const char* Keyword;
+    TInputField Field;
+    bool Number;
+};
+
+inline constexpr TInputKey InputKeys[] = {
+    {"--formula", "polarcurve.formula", &TRenderInputs::Formula, false},
+    {"--x1", "polarcurve.x1", &TRenderInputs::X1, true},
+    {"--x2", "polarcurve.x2", &TRenderInputs::X2, true},
+    {"--y1", "polarcurve.y1", &TRenderInputs::Y1, true},
+    {"--y2", "polarcurve.y2", &TRenderInputs::Y2, true},
+    {"--t1", "polarcurve.t1", &TRenderInputs::T1, true},
+    {"--t2", "polarcurve.t2", &TRenderInputs::T2, true},
+    {"--segments", "polarcurve.segments", &TRenderInputs::Segments, true},
+};
+inline constexpr const char* AxesKeyword = "polarcurve.axes";
+inline constexpr const char* ScaleKeyword = "polarcurve.scale";
+inline constexpr const char* SoftwareKeyword = "Software";
+
+const TInputKey& KeyOf(TInputField field);
+
+// Why a text cannot go into an edit (it is not UTF-8, or holds a NUL byte, neither of which
+// an edit can hold), or nothing when it can.
+std::optional<std::string> RefusalOf(const std::string& text);
+
+// How an edit that is read as a number reads `text` when that is not the number the text
+// shows ("is read as 2" for "2*pi"), or nothing when it reads the text exactly as written.
+std::optional<std::string> ReadingOf(const std::string& text);
+
+// The scale from its text, 1 to 8, or nothing for any other text.
+std::optional<int> ScaleOf(const std::string& text);
+
+// The inputs and the scale as a file keeps them, keyword and value, with the program's version.
+using TStoredTexts = std::vector<std::pair<std::string, std::string>>;
+TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale);
+
+// The program's name and version, as files and --version give them.
+std::string VersionLine();

@@ -1,0 +1,217 @@
+#include "Options.h"
+
+#include <cstdio>
+
+namespace {
+
+enum class TOptionId {
+    Input,
+    Axes,
+    NoAxes,
+    Keep,
+    Strict,
+    Scale,
+    From,
+    Check,
+    Output,
+    Help,
+    Version,
+};
+
+struct TOptionSpec {
+    const char* Long;
+    char Short;
+    bool TakesValue;
+    TOptionId Id;
+    TInputField Field = nullptr;
+};
+
+const TOptionSpec Specs[] = {
+    {"formula", 'r', true, TOptionId::Input, &TRenderInputs::Formula},
+    {"x1", 0, true, TOptionId::Input, &TRenderInputs::X1},
+    {"x2", 0, true, TOptionId::Input, &TRenderInputs::X2},
+    {"y1", 0, true, TOptionId::Input, &TRenderInputs::Y1},
+    {"y2", 0, true, TOptionId::Input, &TRenderInputs::Y2},
+    {"t1", 0, true, TOptionId::Input, &TRenderInputs::T1},
+    {"t2", 0, true, TOptionId::Input, &TRenderInputs::T2},
+    {"segments", 'n', true, TOptionId::Input, &TRenderInputs::Segments},
+    {"axes", 0, false, TOptionId::Axes},
+    {"no-axes", 0, false, TOptionId::NoAxes},
+    {"keep", 0, false, TOptionId::Keep},
+    {"strict", 0, false, TOptionId::Strict},
+    {"scale", 0, true, TOptionId::Scale},
+    {"from", 0, true, TOptionId::From},
+    {"check", 0, true, TOptionId::Check},
+    {"output", 'o', true, TOptionId::Output},
+    {"help", 'h', false, TOptionId::Help},
+    {"version", 'V', false, TOptionId::Version},
+};
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// The option a long name gives: the one it names whole, or the only one it begins.
+const TOptionSpec& FindLong(const std::string& name) {
+    std::vector<const TOptionSpec*> candidates;
+    for (const TOptionSpec& spec : Specs) {
+        if (name == spec.Long) return spec;
+        if (std::string(spec.Long).rfind(name, 0) == 0) candidates.push_back(&spec);
+    }
+    if (candidates.size() == 1) return *candidates.front();
+    if (candidates.empty()) throw TUsageError("unknown option " + Quoted("--" + name));
+    std::string list;
+    for (const TOptionSpec* spec : candidates)
+        list += (list.empty() ? "" : ", ") + std::string("--") + spec->Long;
+    throw TUsageError("option " + Quoted("--" + name) + " is ambiguous: " + list);
+}
+
+const TOptionSpec& FindShort(char letter, const std::string& word) {
+    for (const TOptionSpec& spec : Specs)
+        if (spec.Short && spec.Short == letter) return spec;
+    std::string message = "unknown option " + Quoted(std::string("-") + letter);
+    // "-x1" is a long option with one dash too few.
+    std::string asLong = word.substr(1);
+    for (const TOptionSpec& spec : Specs)
+        if (asLong == spec.Long)
+            message += " in " + Quoted(word) + "; did you mean --" + spec.Long + "?";
+    throw TUsageError(message);
+}
+
+std::string NameOf(const TOptionSpec& spec) {
+    return std::string("--") + spec.Long;
+}
+
+void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options) {
+    switch (spec.Id) {
+    case TOptionId::Input:
+        if (auto refusal = RefusalOf(value))
+            throw TUsageError(NameOf(spec) + " takes " + *refusal + ": " + Quoted(value));
+        options.Inputs.*spec.Field = value;
+        options.Given.push_back(spec.Field);
+        break;
+    case TOptionId::Axes:
+        options.Axes = true;
+        break;
+    case TOptionId::NoAxes:
+        options.Axes = false;
+        break;
+    case TOptionId::Keep:
+        options.Keep = true;
+        break;
+    case TOptionId::Strict:
+        options.Strict = true;
+        break;
+    case TOptionId::Scale:
+        options.Scale = ScaleOf(value);
+        if (!options.Scale)
+            throw TUsageError("--scale takes a whole number from 1 to 8, not " + Quoted(value));
+        break;
+    case TOptionId::From:
+    case TOptionId::Check:
+    case TOptionId::Output:
+        if (value.empty()) throw TUsageError(NameOf(spec) + " needs a file name, not ''");
+        (spec.Id == TOptionId::From    ? options.From
+         : spec.Id == TOptionId::Check ? options.Check
+                                       : options.Outputs.emplace_back()) = value;
+        break;
+    case TOptionId::Help:
+        options.Help = true;
+        break;
+    case TOptionId::Version:
+        options.Version = true;
+        break;
+    }
+}
+
+} // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& arguments) {
+    TOptions options;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const std::string& word = arguments[k];
+        auto nextValue = [&](const std::string& shown) {
+            if (k + 1 >= arguments.size())
+                throw TUsageError("option " + Quoted(shown) + " needs a value");
+            return arguments[++k];
+        };
+        if (word == "--") {
+            if (k + 1 < arguments.size())
+                throw TUsageError("unexpected argument " + Quoted(arguments[k + 1]));
+            break;
+        }
+        if (word.size() < 2 || word[0] != '-')
+            throw TUsageError("unexpected argument " + Quoted(word));
+        if (word[1] == '-') {
+            size_t equals = word.find('=');
+            std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const TOptionSpec& spec = FindLong(name);
+            if (equals != std::string::npos) {
+                if (!spec.TakesValue)
+                    throw TUsageError("option " + Quoted(NameOf(spec)) + " takes no value");
+                Apply(spec, word.substr(equals + 1), options);
+            } else {
+                Apply(spec, spec.TakesValue ? nextValue(NameOf(spec)) : "", options);
+            }
+            if (options.Help || options.Version) return options;
+            continue;
+        }
+        // Short options, several in one word while none takes a value.
+        for (size_t at = 1; at < word.size(); ++at) {
+            const TOptionSpec& spec = FindShort(word[at], word);
+            if (spec.TakesValue) {
+                std::string shown = std::string("-") + word[at];
+                Apply(spec, at + 1 < word.size() ? word.substr(at + 1) : nextValue(shown), options);
+                break;
+            }
+            Apply(spec, "", options);
+            if (options.Help || options.Version) return options;
+        }
+    }
+    if (!options.From.empty() && !options.Check.empty())
+        throw TUsageError("--from and --check take the inputs from one file each: give one");
+    if (!options.Check.empty() && !options.Outputs.empty())
+        throw TUsageError("--check compares and writes nothing: leave out -o");
+    if (options.Check.empty() && options.Outputs.empty())
+        throw TUsageError("no output: give -o FILE");
+    return options;
+}
+
+void PrintHelp() {
+    std::printf(
+        "Usage: polarcurve-render [options] -o FILE\n"
+        "Runs the Draw command of polarcurve with no display and writes the plane's picture.\n"
+        "Each text goes into its box exactly as if typed there.\n"
+        "\n"
+        "  -r, --formula TEXT   r as a formula of t           (default 3*sin(6*t))\n"
+        "      --x1 TEXT        left end of the x window       (default -4)\n"
+        "      --x2 TEXT        right end of the x window      (default 4)\n"
+        "      --y1 TEXT        bottom of the y window         (default -4)\n"
+        "      --y2 TEXT        top of the y window            (default 4)\n"
+        "      --t1 TEXT        first t                        (default 0)\n"
+        "      --t2 TEXT        last t                         (default 6.28)\n"
+        "  -n, --segments TEXT  number of segments             (default 500)\n"
+        "      --axes           check Show Axes                (default)\n"
+        "      --no-axes        leave Show Axes unchecked\n"
+        "      --keep           on an error, still write the plane as the window shows it\n"
+        "      --strict         a number box that reads its text otherwise than it shows\n"
+        "                       (\"2*pi\" is read as 2) is an error, not a note on stderr\n"
+        "      --scale N        enlarge each pixel to N x N, 1 to 8 (default 1)\n"
+        "      --from FILE      take every input from a file this program wrote;\n"
+        "                       options given as well override it\n"
+        "      --check FILE     draw again from the inputs stored in FILE and compare:\n"
+        "                       exit 0 when nothing differs\n"
+        "  -o, --output FILE    .png (8-bit indexed, the plane's 256 colours) or .bmp;\n"
+        "                       \"-\" writes PNG to the standard output\n"
+        "  -h, --help           this text\n"
+        "  -V, --version        the program's version\n"
+        "\n"
+        "Draw samples t = t1, t1 + step, ... with step = (t2 - t1) / segments while t is at\n"
+        "most t2 + step, so the last sample may lie up to one step past t2 (a formula defined\n"
+        "only up to t2 can fail there). At most 801 points are drawn; a range that needs more\n"
+        "ends with the box \"Příliš mnoho bodů (nejvýše 801)\".\n"
+        "\n"
+        "Exit status: 0 picture written (or --check: equal), 1 Draw ended with a message or\n"
+        "a fault (or --check: pixels differ), 2 usage error, 3 a file cannot be read or "
+        "written.\n");
+}

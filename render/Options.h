@@ -1,0 +1,36 @@
+// The command line of polarcurve-render.
+#pragma once
+
+#include "Inputs.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line the program cannot follow; the message says what is wrong with it.
+class TUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    TRenderInputs Inputs;
+    // The inputs the command line gave, so that they win over a file's.
+    std::vector<TInputField> Given;
+    std::optional<bool> Axes;
+    std::optional<int> Scale;
+    bool Keep = false;
+    // A text that an edit reads otherwise than it shows is an error, not a note.
+    bool Strict = false;
+    std::string From;
+    std::string Check;
+    std::vector<std::string> Outputs;
+    bool Help = false;
+    bool Version = false;
+};
+
+// Reads the words after the program's name. Throws TUsageError.
+TOptions ParseOptions(const std::vector<std::string>& arguments);
+
+void PrintHelp();
