@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "RunTime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 
@@ -19,7 +20,15 @@ void EnsurePanel() {
 class TSampleRecorder : public TSampleObserver {
   public:
     explicit TSampleRecorder(TRenderOutcome& outcome) : outcome_(outcome) {}
-    void SamplingStarted(const TDraw2D&) override { outcome_.Sampled = true; }
+    void SamplingStarted(const TDraw2D& plane) override {
+        outcome_.Sampled = true;
+        const TBitmap& bitmap = *plane.Image1->Bitmap();
+        std::vector<uint8_t>& pixels = outcome_.PlaneBeforeCurve;
+        pixels.resize(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
+        for (int row = 0; row < bitmap.Height(); ++row)
+            std::copy_n(bitmap.ScanLine(row), bitmap.Width(),
+                        pixels.data() + static_cast<size_t>(row) * bitmap.Width());
+    }
     void Sampled(const TSampleReport& report) override {
         outcome_.Samples.push_back(
             {report.Index, report.T, report.Radius, report.Point, std::string(report.Message)});
@@ -66,7 +75,17 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
     std::vector<TBoxShown> boxes;
     SetBoxHook([&boxes](const TBoxShown& box) { boxes.push_back(box); });
     SetSampleObserver(&recorder);
+    TCanvas& canvas = *Draw2D->Image1->Canvas();
+    canvas.OnLineTo = [&outcome, &canvas](TPoint from, TPoint to) {
+        outcome.CanvasCalls.push_back({false, from, to, canvas.Pen.Color, 0, {}, {}});
+    };
+    canvas.OnTextOut = [&outcome, &canvas](int x, int y, const std::string& text) {
+        outcome.CanvasCalls.push_back(
+            {true, {x, y}, {}, canvas.Font.Color, canvas.Brush.Color, canvas.Font, text});
+    };
     panel.Button1->Click();
+    canvas.OnLineTo = nullptr;
+    canvas.OnTextOut = nullptr;
     SetSampleObserver(nullptr);
     SetBoxHook(nullptr);
 
@@ -78,6 +97,7 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
     }
     if (boxes.empty()) {
         outcome.Drawn = true;
+        outcome.CurvePoints = static_cast<int32_t>(outcome.Samples.size());
         return outcome;
     }
     outcome.Message = boxes.front().Text;

@@ -20,6 +20,19 @@ struct TSample {
     std::string Message;
 };
 
+// One drawing call of the plane's canvas, in the order the bitmap took them: a line from
+// From up to, not including, To in the pen's colour; or a text cell at From (its top-left
+// corner), glyphs in the font's colour on the brush's.
+struct TCanvasCall {
+    bool IsText = false;
+    TPoint From{};
+    TPoint To{};
+    TColor Color = 0;
+    TColor Background = 0;
+    TFont Font;
+    std::string Text;
+};
+
 // How the Draw command ended: drawn, or with the text of the box it showed and, for a
 // formula's message at one sample, where.
 struct TRenderOutcome {
@@ -31,6 +44,13 @@ struct TRenderOutcome {
     // every sample it took, in order.
     bool Sampled = false;
     std::vector<TSample> Samples;
+    // The canvas calls of the command (the axes), and the plane's pixels as they were when
+    // sampling began: the picture before any of the curve, top row first, no padding.
+    std::vector<TCanvasCall> CanvasCalls;
+    std::vector<uint8_t> PlaneBeforeCurve;
+    // The points the still picture's curve joins: all that were stored when the command drew
+    // its curve, none when it ended in a box.
+    int32_t CurvePoints = 0;
 };
 
 // Runs Draw on the headless panel with these inputs. Creates the panel on first use.

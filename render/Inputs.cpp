@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifndef POLARCURVE_VERSION
 #define POLARCURVE_VERSION "unknown"
@@ -102,4 +103,82 @@ TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale) {
 
 std::string VersionLine() {
     return std::string("polarcurve-render ") + POLARCURVE_VERSION;
+}
+
+namespace {
+
+bool KeptAsItIs(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+           (byte >= '0' && byte <= '9') || std::strchr(".*+/^,_-", byte) != nullptr;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string StoredLine(const TStoredTexts& texts) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string line = StoredLineMark;
+    for (const auto& [key, value] : texts) {
+        line += key;
+        line += '=';
+        for (char c : value) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte != 0 && KeptAsItIs(byte)) {
+                line += c;
+            } else {
+                line += '%';
+                line += Hex[byte >> 4];
+                line += Hex[byte & 15];
+            }
+        }
+        line += ';';
+    }
+    return line;
+}
+
+bool ReadStoredLine(const std::string& line, TStoredTexts& texts, std::string& error,
+                    size_t largest) {
+    texts.clear();
+    std::string mark = StoredLineMark;
+    if (line.compare(0, mark.size(), mark) != 0) {
+        error = "no stored inputs";
+        return false;
+    }
+    if (line.size() > largest) {
+        error = "stored inputs of more than " + std::to_string(largest) + " bytes";
+        return false;
+    }
+    size_t at = mark.size();
+    while (at < line.size()) {
+        size_t end = line.find(';', at);
+        size_t equals = line.find('=', at);
+        if (end == std::string::npos || equals == std::string::npos || equals > end) {
+            error = "damaged stored inputs";
+            return false;
+        }
+        std::string key = line.substr(at, equals - at), value;
+        for (size_t k = equals + 1; k < end; ++k) {
+            if (line[k] != '%') {
+                value += line[k];
+                continue;
+            }
+            int high = k + 2 < end ? HexDigit(line[k + 1]) : -1;
+            int low = k + 2 < end ? HexDigit(line[k + 2]) : -1;
+            if (high < 0 || low < 0) {
+                error = "damaged stored inputs";
+                return false;
+            }
+            value += static_cast<char>(high * 16 + low);
+            k += 2;
+        }
+        texts.emplace_back(std::move(key), std::move(value));
+        at = end + 1;
+    }
+    return true;
 }

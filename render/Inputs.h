@@ -65,3 +65,16 @@ TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale);
 
 // The program's name and version, as files and --version give them.
 std::string VersionLine();
+
+// The stored texts as one line of printable ASCII that needs no quoting in XML, a PDF string,
+// a GIF comment or a CSV comment: "polarcurve-inputs;keyword=value;..." with every byte of a
+// value outside [A-Za-z0-9.*+/^,_-] written as %XX.
+std::string StoredLine(const TStoredTexts& texts);
+
+// The texts of a stored line; false with a reason for a line that is not one, or that holds
+// more than `largest` bytes.
+bool ReadStoredLine(const std::string& line, TStoredTexts& texts, std::string& error,
+                    size_t largest = size_t{4} << 20);
+
+// The line's first word, by which a file's stored inputs are found.
+inline constexpr const char* StoredLineMark = "polarcurve-inputs;";

@@ -102,6 +102,7 @@ void TCanvas::MoveTo(int x, int y) {
 // only the steps whose longer coordinate is inside the bitmap, however long the line is.
 void TCanvas::LineTo(int x, int y) {
     TPoint start = penPos_;
+    if (OnLineTo) OnLineTo(start, {x, y});
     penPos_ = {x, y};
     int64_t dx = int64_t{x} - start.X, dy = int64_t{y} - start.Y;
     bool xMajor = std::llabs(dx) >= std::llabs(dy);

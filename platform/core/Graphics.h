@@ -93,6 +93,9 @@ class TCanvas {
     // Called with each TextOut's position and text before it draws: lets a test see where
     // text goes without reading glyphs back.
     std::function<void(int X, int Y, const std::string& Text)> OnTextOut;
+    // Called with each LineTo's ends before it draws, so that a copy of the drawing can be
+    // made in another medium (a vector file) from the very calls the bitmap took.
+    std::function<void(TPoint From, TPoint To)> OnLineTo;
 
     HDC Handle();
     TBitmap* Bitmap() const { return bitmap_; }

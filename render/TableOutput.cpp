@@ -1,0 +1,5 @@
+#include "Outputs.h"
+
+std::string EncodeTable(const TFigure&) {
+    return "";
+}
