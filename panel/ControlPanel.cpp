@@ -11,6 +11,14 @@
 TControl_Panel* Control_Panel = nullptr;
 
 namespace {
+TSampleObserver* SampleObserver = nullptr;
+} // namespace
+
+void SetSampleObserver(TSampleObserver* observer) {
+    SampleObserver = observer;
+}
+
+namespace {
 
 TFont SansSerif(int characterHeight, TFontCharset charset = DEFAULT_CHARSET) {
     return TFont{"MS Sans Serif", -characterHeight, clWindowText, charset};
@@ -141,6 +149,7 @@ void TControl_Panel::Polar_Curve(TObject*) {
     TEvaluationPlan plan = PlanProgram(program);
 
     int32_t count = SamplePolarCurve(plane, plan, ErrorText);
+    if (SampleObserver) SampleObserver->SamplingEnded();
     if (!ErrorText.empty()) {
         MessageDlg(ErrorText, mtError, {mbOK}, 0);
         return;
@@ -148,14 +157,6 @@ void TControl_Panel::Polar_Curve(TObject*) {
 
     plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), IndexBlue);
     plane.Image1->Repaint();
-}
-
-namespace {
-TSampleObserver* SampleObserver = nullptr;
-} // namespace
-
-void SetSampleObserver(TSampleObserver* observer) {
-    SampleObserver = observer;
 }
 
 bool NextSampleT(const TDraw2D& plane, double& t) {

@@ -72,6 +72,8 @@ class TSampleObserver {
     // Sampling starts: the plane's window, t range and step are read and set.
     virtual void SamplingStarted(const TDraw2D& plane) = 0;
     virtual void Sampled(const TSampleReport& sample) = 0;
+    // Sampling ended by itself (a fault ends it without this call).
+    virtual void SamplingEnded() {}
 };
 
 // The watcher of the next Draw commands, or none; the program that attaches it keeps it.

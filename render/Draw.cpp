@@ -34,6 +34,8 @@ class TSampleRecorder : public TSampleObserver {
             {report.Index, report.T, report.Radius, report.Point, std::string(report.Message)});
     }
 
+    void SamplingEnded() override { outcome_.SamplingEnded = true; }
+
   private:
     TRenderOutcome& outcome_;
 };
@@ -101,6 +103,10 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
         return outcome;
     }
     outcome.Message = boxes.front().Text;
+    // A fault during sampling ends it at the sample being taken, whose t VarT still holds.
+    if (outcome.Sampled && !outcome.SamplingEnded)
+        outcome.Samples.push_back(
+            {static_cast<int32_t>(outcome.Samples.size()), Draw2D->VarT, 0.0, {}, outcome.Message});
     if (!outcome.Samples.empty() && outcome.Samples.back().Message == outcome.Message)
         outcome.Where = WhereSamplingStopped(*Draw2D, outcome.Samples.back());
     return outcome;

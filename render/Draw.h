@@ -44,6 +44,9 @@ struct TRenderOutcome {
     // every sample it took, in order.
     bool Sampled = false;
     std::vector<TSample> Samples;
+    // Whether sampling ended by itself rather than by a fault; a fault's box text is then
+    // the last sample's message.
+    bool SamplingEnded = false;
     // The canvas calls of the command (the axes), and the plane's pixels as they were when
     // sampling began: the picture before any of the curve, top row first, no padding.
     std::vector<TCanvasCall> CanvasCalls;

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "RunTime.h"
+
 #include <cstdio>
 
 namespace {
@@ -14,6 +16,10 @@ enum class TOptionId {
     From,
     Check,
     Output,
+    Table,
+    Animate,
+    Frames,
+    Seconds,
     Help,
     Version,
 };
@@ -43,6 +49,10 @@ const TOptionSpec Specs[] = {
     {"from", 0, true, TOptionId::From},
     {"check", 0, true, TOptionId::Check},
     {"output", 'o', true, TOptionId::Output},
+    {"table", 0, true, TOptionId::Table},
+    {"animate", 0, true, TOptionId::Animate},
+    {"frames", 0, true, TOptionId::Frames},
+    {"seconds", 0, true, TOptionId::Seconds},
     {"help", 'h', false, TOptionId::Help},
     {"version", 'V', false, TOptionId::Version},
 };
@@ -78,6 +88,12 @@ const TOptionSpec& FindShort(char letter, const std::string& word) {
     throw TUsageError(message);
 }
 
+std::optional<double> SecondsOf(const std::string& text) {
+    Extended value;
+    if (!TextToFloat(text, value) || !(value >= 0.1L && value <= 600.0L)) return std::nullopt;
+    return static_cast<double>(value);
+}
+
 std::string NameOf(const TOptionSpec& spec) {
     return std::string("--") + spec.Long;
 }
@@ -110,10 +126,26 @@ void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options)
     case TOptionId::From:
     case TOptionId::Check:
     case TOptionId::Output:
+    case TOptionId::Table:
+    case TOptionId::Animate:
         if (value.empty()) throw TUsageError(NameOf(spec) + " needs a file name, not ''");
-        (spec.Id == TOptionId::From    ? options.From
-         : spec.Id == TOptionId::Check ? options.Check
-                                       : options.Outputs.emplace_back()) = value;
+        (spec.Id == TOptionId::From      ? options.From
+         : spec.Id == TOptionId::Check   ? options.Check
+         : spec.Id == TOptionId::Table   ? options.Table
+         : spec.Id == TOptionId::Animate ? options.Animate
+                                         : options.Outputs.emplace_back()) = value;
+        break;
+    case TOptionId::Frames:
+        options.Frames = FramesOf(value);
+        if (!options.Frames)
+            throw TUsageError("--frames takes a whole number from 1 to " +
+                              std::to_string(LargestFrames) + ", not " + Quoted(value));
+        break;
+    case TOptionId::Seconds:
+        options.Seconds = SecondsOf(value);
+        if (!options.Seconds)
+            throw TUsageError("--seconds takes a number of seconds from 0.1 to 600, not " +
+                              Quoted(value));
         break;
     case TOptionId::Help:
         options.Help = true;
@@ -125,6 +157,17 @@ void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options)
 }
 
 } // namespace
+
+std::optional<int> FramesOf(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text[0] == '0') return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > LargestFrames) return std::nullopt;
+    return value;
+}
 
 TOptions ParseOptions(const std::vector<std::string>& arguments) {
     TOptions options;
@@ -170,10 +213,14 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.From.empty() && !options.Check.empty())
         throw TUsageError("--from and --check take the inputs from one file each: give one");
-    if (!options.Check.empty() && !options.Outputs.empty())
-        throw TUsageError("--check compares and writes nothing: leave out -o");
-    if (options.Check.empty() && options.Outputs.empty())
-        throw TUsageError("no output: give -o FILE");
+    bool writes = !options.Outputs.empty() || !options.Table.empty() || !options.Animate.empty();
+    if (!options.Check.empty() && writes)
+        throw TUsageError("--check compares and writes nothing: leave out -o, --table and "
+                          "--animate");
+    if (options.Check.empty() && !writes)
+        throw TUsageError("no output: give -o FILE, --table FILE or --animate FILE");
+    if ((options.Frames || options.Seconds) && options.Animate.empty() && options.Check.empty())
+        throw TUsageError("--frames and --seconds go with --animate");
     return options;
 }
 
@@ -197,12 +244,23 @@ void PrintHelp() {
         "      --strict         a number box that reads its text otherwise than it shows\n"
         "                       (\"2*pi\" is read as 2) is an error, not a note on stderr\n"
         "      --scale N        enlarge each pixel to N x N, 1 to 8 (default 1)\n"
-        "      --from FILE      take every input from a file this program wrote;\n"
+        "      --from FILE      take every input from a file this program wrote (any of\n"
+        "                       its formats);\n"
         "                       options given as well override it\n"
-        "      --check FILE     draw again from the inputs stored in FILE and compare:\n"
-        "                       exit 0 when nothing differs\n"
-        "  -o, --output FILE    .png (8-bit indexed, the plane's 256 colours) or .bmp;\n"
-        "                       \"-\" writes PNG to the standard output\n"
+        "      --check FILE     draw again from the inputs stored in FILE and compare (the\n"
+        "                       pixels of a PNG, BMP or every GIF frame, the bytes of an SVG,\n"
+        "                       PDF or table): exit 0 when nothing differs, 1 when it does\n"
+        "  -o, --output FILE    the plane as .png (8-bit indexed, the plane's 256 colours),\n"
+        "                       .bmp, .svg or .pdf (vectors: the curve through the exact\n"
+        "                       points); \"-\" writes PNG to the standard output; may be\n"
+        "                       given more than once\n"
+        "      --table FILE     every sample as CSV (i,t,r,x,y,col,row,status), also when\n"
+        "                       the formula fails at a sample; \"-\" for the standard output\n"
+        "      --animate FILE   a looping GIF of the curve being traced\n"
+        "      --frames N       its number of frames, 1 to 1000 (default: the number of\n"
+        "                       segments, at most 100)\n"
+        "      --seconds S      how long it runs, 0.1 to 600 (default 4; the last frame\n"
+        "                       is held 2 s longer)\n"
         "  -h, --help           this text\n"
         "  -V, --version        the program's version\n"
         "\n"

@@ -26,9 +26,19 @@ struct TOptions {
     std::string From;
     std::string Check;
     std::vector<std::string> Outputs;
+    // The table of samples, and the curve being traced with its frames and length.
+    std::string Table;
+    std::string Animate;
+    std::optional<int> Frames;
+    std::optional<double> Seconds;
     bool Help = false;
     bool Version = false;
 };
+
+inline constexpr int LargestFrames = 1000;
+
+// A number of frames, 1 to LargestFrames, or nothing for any other text.
+std::optional<int> FramesOf(const std::string& text);
 
 // Reads the words after the program's name. Throws TUsageError.
 TOptions ParseOptions(const std::vector<std::string>& arguments);

@@ -5,11 +5,15 @@
 #include "Files.h"
 #include "ImageFile.h"
 #include "Options.h"
+#include "Outputs.h"
+#include "RunTime.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -17,86 +21,31 @@ namespace {
 // not one of its files, and is refused before a byte of it is read.
 constexpr size_t LargestFile = size_t{32} << 20;
 
+constexpr const char* FramesKeyword = "polarcurve.frames";
+constexpr const char* SecondsKeyword = "polarcurve.seconds";
+
 // What the program is doing, for the one line that says what could not be done when memory
 // runs out.
 std::string Stage = "starting";
 
-// A file this program wrote, as far as reading it back needs: its inputs, and for a picture
-// its size.
-struct TStoredFile {
-    std::string Path;
-    std::vector<uint8_t> Bytes;
-    TImageTexts Texts;
-    int Width = 0;
-    int Height = 0;
-};
+enum class TFormat { Png, Bmp, Svg, Pdf, Gif, Table };
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    throw TFileError("cannot read " + path + ": " + reason);
-}
-
-TStoredFile ReadStoredFile(const std::string& path) {
-    Stage = "reading " + path;
-    TStoredFile file{path, ReadRegularFile(path, LargestFile), {}, 0, 0};
-    TPngOutline outline;
-    std::string error;
-    if (!ReadPngOutline(file.Bytes, outline, error)) Refuse(path, error);
-    file.Texts = std::move(outline.Texts);
-    file.Width = outline.Width;
-    file.Height = outline.Height;
-    return file;
-}
-
-const std::string* TextOf(const TStoredFile& file, const char* keyword) {
-    for (const auto& [key, value] : file.Texts)
-        if (key == keyword) return &value;
-    return nullptr;
-}
-
-// Fills the inputs the command line left open from a file this program wrote. Its values
-// pass the checks the same texts on the command line pass.
-void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
-    for (const TInputKey& key : InputKeys) {
-        const std::string* value = TextOf(file, key.Keyword);
-        if (!value)
-            Refuse(file.Path, std::string("no ") + key.Keyword +
-                                  " in it; was it written by polarcurve-render?");
-        if (auto refusal = RefusalOf(*value))
-            Refuse(file.Path, std::string(key.Keyword) + " holds " + *refusal);
-        bool given = false;
-        for (TInputField field : options.Given)
-            given |= field == key.Field;
-        if (!given) options.Inputs.*key.Field = *value;
+const char* NameOf(TFormat format) {
+    switch (format) {
+    case TFormat::Png:
+        return "PNG";
+    case TFormat::Bmp:
+        return "BMP";
+    case TFormat::Svg:
+        return "SVG";
+    case TFormat::Pdf:
+        return "PDF";
+    case TFormat::Gif:
+        return "GIF";
+    case TFormat::Table:
+        return "table";
     }
-    if (!options.Axes) {
-        const std::string* axes = TextOf(file, AxesKeyword);
-        if (axes && *axes != "on" && *axes != "off")
-            Refuse(file.Path, std::string(AxesKeyword) + " is neither on nor off");
-        options.Axes = !axes || *axes == "on";
-    }
-    if (!options.Scale) {
-        const std::string* scale = TextOf(file, ScaleKeyword);
-        options.Scale = scale ? ScaleOf(*scale) : 1;
-        if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + *scale + "'");
-    }
-}
-
-// Says how a number box reads a text that it reads otherwise than the text shows, once per
-// option; under --strict that is a usage error.
-void NoteReadings(const TOptions& options, const std::string& from) {
-    for (const TInputKey& key : InputKeys) {
-        if (!key.Number) continue;
-        const std::string& text = options.Inputs.*key.Field;
-        auto reading = ReadingOf(text);
-        if (!reading) continue;
-        bool given = false;
-        for (TInputField field : options.Given)
-            given |= field == key.Field;
-        std::string note = std::string(key.Option) + " '" + text + "' " + *reading;
-        if (!given && !from.empty()) note += " (stored in " + from + ")";
-        if (options.Strict) throw TUsageError(note + " (--strict)");
-        std::fprintf(stderr, "polarcurve-render: %s\n", note.c_str());
-    }
+    return "";
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -109,19 +58,171 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
-void CheckOutputs(const TOptions& options) {
-    for (const std::string& output : options.Outputs) {
-        if (output == "-") {
-            if (isatty(STDOUT_FILENO))
-                throw TUsageError("will not write a PNG to a terminal: redirect the standard "
-                                  "output or give -o FILE");
-            continue;
-        }
-        std::string extension = LowerExtension(output);
-        if (extension != ".png" && extension != ".bmp")
-            throw TUsageError("cannot tell the format of '" + output +
-                              "': give a .png or .bmp name");
+// A file this program wrote, as far as reading it back needs: its format, its inputs, and
+// for a picture its size.
+struct TStoredFile {
+    std::string Path;
+    std::vector<uint8_t> Bytes;
+    TFormat Format = TFormat::Png;
+    TImageTexts Texts;
+    int Width = 0;
+    int Height = 0;
+};
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
+    throw TFileError("cannot read " + path + ": " + reason);
+}
+
+bool StartsWith(const std::vector<uint8_t>& bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+}
+
+// The stored line of a table: among its leading '#' lines.
+std::string StoredLineOfTable(const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] == '#') {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n')
+            ++end;
+        std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        if (line.rfind(std::string("# ") + StoredLineMark, 0) == 0) return line.substr(2);
+        at = end + 1;
     }
+    return "";
+}
+
+TStoredFile ReadStoredFile(const std::string& path) {
+    Stage = "reading " + path;
+    TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0};
+    const std::vector<uint8_t>& bytes = file.Bytes;
+    std::string error, line;
+    if (StartsWith(bytes, "\x89PNG")) {
+        TPngOutline outline;
+        if (!ReadPngOutline(bytes, outline, error)) Refuse(path, error);
+        file.Texts = std::move(outline.Texts);
+        file.Width = outline.Width;
+        file.Height = outline.Height;
+        return file;
+    }
+    if (StartsWith(bytes, "BM") && bytes.size() >= 54) {
+        file.Format = TFormat::Bmp;
+        file.Width = static_cast<int32_t>(LittleEndian32(bytes, 18));
+        file.Height = static_cast<int32_t>(LittleEndian32(bytes, 22));
+        line = BmpNote(bytes);
+    } else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) {
+        file.Format = TFormat::Gif;
+        TGifPictures gif;
+        if (!ReadGif(bytes, gif, error, false)) Refuse(path, error);
+        file.Width = gif.Width;
+        file.Height = gif.Height;
+        line = gif.StoredLine;
+    } else if (StartsWith(bytes, "%PDF-")) {
+        file.Format = TFormat::Pdf;
+        line = StoredLineOfPdf(bytes);
+    } else if (StartsWith(bytes, "<?xml") || StartsWith(bytes, "<svg")) {
+        file.Format = TFormat::Svg;
+        line = StoredLineOfSvg(bytes);
+    } else if (StartsWith(bytes, "#")) {
+        file.Format = TFormat::Table;
+        line = StoredLineOfTable(bytes);
+    } else {
+        Refuse(path, "not a file polarcurve-render writes (PNG, BMP, GIF, SVG, PDF or table)");
+    }
+    if (line.empty())
+        Refuse(path, std::string("a ") + NameOf(file.Format) +
+                         " without stored inputs; was it written by polarcurve-render?");
+    if (!ReadStoredLine(line, file.Texts, error)) Refuse(path, error);
+    return file;
+}
+
+const std::string* TextOf(const TImageTexts& texts, const char* keyword) {
+    for (const auto& [key, value] : texts)
+        if (key == keyword) return &value;
+    return nullptr;
+}
+
+bool Given(const TOptions& options, TInputField field) {
+    for (TInputField given : options.Given)
+        if (given == field) return true;
+    return false;
+}
+
+// Fills the inputs the command line left open from a file this program wrote. Its values
+// pass the checks the same texts on the command line pass.
+void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
+    for (const TInputKey& key : InputKeys) {
+        const std::string* value = TextOf(file.Texts, key.Keyword);
+        if (!value)
+            Refuse(file.Path, std::string("no ") + key.Keyword +
+                                  " in it; was it written by polarcurve-render?");
+        if (auto refusal = RefusalOf(*value))
+            Refuse(file.Path, std::string(key.Keyword) + " holds " + *refusal);
+        if (!Given(options, key.Field)) options.Inputs.*key.Field = *value;
+    }
+    if (!options.Axes) {
+        const std::string* axes = TextOf(file.Texts, AxesKeyword);
+        if (axes && *axes != "on" && *axes != "off")
+            Refuse(file.Path, std::string(AxesKeyword) + " is neither on nor off");
+        options.Axes = !axes || *axes == "on";
+    }
+    if (!options.Scale) {
+        const std::string* scale = TextOf(file.Texts, ScaleKeyword);
+        options.Scale = scale ? ScaleOf(*scale) : 1;
+        if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + *scale + "'");
+    }
+    if (!options.Frames) {
+        if (const std::string* frames = TextOf(file.Texts, FramesKeyword)) {
+            options.Frames = FramesOf(*frames);
+            if (!options.Frames) Refuse(file.Path, "a number of frames it cannot hold");
+        }
+    }
+    if (!options.Seconds) {
+        if (const std::string* seconds = TextOf(file.Texts, SecondsKeyword)) {
+            Extended value;
+            if (!TextToFloat(*seconds, value) || !(value >= 0.1L && value <= 600.0L))
+                Refuse(file.Path, "a length in seconds it cannot hold");
+            options.Seconds = static_cast<double>(value);
+        }
+    }
+}
+
+// Says how a number box reads a text that it reads otherwise than the text shows, once per
+// option; under --strict that is a usage error.
+void NoteReadings(const TOptions& options, const std::string& from) {
+    for (const TInputKey& key : InputKeys) {
+        if (!key.Number) continue;
+        const std::string& text = options.Inputs.*key.Field;
+        auto reading = ReadingOf(text);
+        if (!reading) continue;
+        std::string note = std::string(key.Option) + " '" + text + "' " + *reading;
+        if (!Given(options, key.Field) && !from.empty()) note += " (stored in " + from + ")";
+        if (options.Strict) throw TUsageError(note + " (--strict)");
+        std::fprintf(stderr, "polarcurve-render: %s\n", note.c_str());
+    }
+}
+
+TFormat OutputFormat(const std::string& output) {
+    if (output == "-") {
+        if (isatty(STDOUT_FILENO))
+            throw TUsageError("will not write a PNG to a terminal: redirect the standard output "
+                              "or give -o FILE");
+        return TFormat::Png;
+    }
+    std::string extension = LowerExtension(output);
+    if (extension == ".png") return TFormat::Png;
+    if (extension == ".bmp") return TFormat::Bmp;
+    if (extension == ".svg") return TFormat::Svg;
+    if (extension == ".pdf") return TFormat::Pdf;
+    if (extension == ".gif") throw TUsageError("a GIF is the curve being traced: --animate FILE");
+    throw TUsageError("cannot tell the format of '" + output +
+                      "': give a .png, .bmp, .svg or .pdf name");
 }
 
 void ReportOutcome(const TRenderOutcome& outcome) {
@@ -129,62 +230,181 @@ void ReportOutcome(const TRenderOutcome& outcome) {
     if (!outcome.Where.empty()) std::fprintf(stderr, "%s\n", outcome.Where.c_str());
 }
 
+TAnimation AnimationOf(const TOptions& options) {
+    int segments = Control_Panel ? Control_Panel->Segments : 1;
+    return {options.Frames.value_or(std::clamp(segments, 1, 100)), options.Seconds.value_or(4.0)};
+}
+
+// The inputs as a file of `format` carries them.
+TImageTexts TextsFor(TFormat format, const TOptions& options) {
+    int scale = options.Scale.value_or(1);
+    TImageTexts texts = StoredTexts(options.Inputs, scale);
+    if (format == TFormat::Gif) {
+        TAnimation animation = AnimationOf(options);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.17g", animation.Seconds);
+        texts.insert(texts.end() - 1, {FramesKeyword, std::to_string(animation.Frames)});
+        texts.insert(texts.end() - 1, {SecondsKeyword, seconds});
+    }
+    return texts;
+}
+
+// The bytes of one output of the Draw command just run.
+std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
+                            const TOptions& options) {
+    int scale = options.Scale.value_or(1);
+    TFigure figure{outcome, *Draw2D, scale, TextsFor(format, options)};
+    // Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
+    // memory, about as long to touch as the whole encoding.
+    const TBitmap& plane = *Draw2D->Image1->Bitmap();
+    switch (format) {
+    case TFormat::Png:
+        return EncodePng(plane, scale, figure.Texts);
+    case TFormat::Bmp:
+        return EncodeBmp(plane, scale, StoredLine(figure.Texts));
+    case TFormat::Svg:
+        return EncodeSvg(figure);
+    case TFormat::Pdf:
+        return EncodePdf(figure);
+    case TFormat::Gif:
+        return EncodeGif(figure, AnimationOf(options));
+    case TFormat::Table: {
+        std::string table = EncodeTable(figure);
+        return std::vector<uint8_t>(table.begin(), table.end());
+    }
+    }
+    return {};
+}
+
+// --- --check ---------------------------------------------------------------------------
+
+long DifferingPixels(const TIndexedImage& a, const TIndexedImage& b) {
+    long differing = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i) {
+        const RGBQUAD& p = a.Palette[a.Pixels[i]];
+        const RGBQUAD& q = b.Palette[b.Pixels[i]];
+        differing += a.Pixels[i] != b.Pixels[i] || p.rgbRed != q.rgbRed ||
+                     p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue;
+    }
+    return differing;
+}
+
+std::string PixelsDiffer(long count) {
+    return std::to_string(count) + (count == 1 ? " pixel differs" : " pixels differ");
+}
+
+// Compares a picture's pixels with the plane's; prints the count.
+bool CheckPicture(const TStoredFile& stored, int scale) {
+    TIndexedImage picture;
+    std::string error;
+    bool read = stored.Format == TFormat::Png ? DecodePng(stored.Bytes, picture, error)
+                                              : DecodeBmp(stored.Bytes, picture, error);
+    if (!read) Refuse(stored.Path, error);
+    TIndexedImage drawn = IndexedImageOf(*Draw2D->Image1->Bitmap(), scale);
+    long differing = DifferingPixels(drawn, picture);
+    std::printf("%s\n", PixelsDiffer(differing).c_str());
+    return differing == 0;
+}
+
+bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
+    TGifPictures file, drawn;
+    std::string error;
+    int side = 500 * options.Scale.value_or(1);
+    if (!ReadGif(stored.Bytes, file, error, true, side, LargestFrames)) Refuse(stored.Path, error);
+    if (!ReadGif(Encode(TFormat::Gif, outcome, options), drawn, error, true, side, LargestFrames))
+        throw std::runtime_error("cannot read back the GIF drawn: " + error);
+    if (file.Frames.size() != drawn.Frames.size()) {
+        std::printf("%zu frames, the drawing %zu\n", file.Frames.size(), drawn.Frames.size());
+        return false;
+    }
+    long differing = 0;
+    size_t firstFrame = 0;
+    for (size_t k = 0; k < drawn.Frames.size(); ++k) {
+        TIndexedImage a{side, side, drawn.Frames[k], drawn.Palette, {}};
+        TIndexedImage b{side, side, file.Frames[k], file.Palette, {}};
+        long here = DifferingPixels(a, b);
+        if (here && !differing) firstFrame = k + 1;
+        differing += here;
+    }
+    if (differing)
+        std::printf("%s, from frame %zu of %zu on\n", PixelsDiffer(differing).c_str(), firstFrame,
+                    drawn.Frames.size());
+    else
+        std::printf("0 pixels differ in %zu frames\n", drawn.Frames.size());
+    return differing == 0;
+}
+
+bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
+    std::vector<uint8_t> drawn = Encode(stored.Format, outcome, options);
+    if (drawn == stored.Bytes) {
+        std::printf("the same %zu bytes\n", drawn.size());
+        return true;
+    }
+    size_t at =
+        std::mismatch(drawn.begin(), drawn.end(), stored.Bytes.begin(), stored.Bytes.end()).first -
+        drawn.begin();
+    size_t line = 1 + static_cast<size_t>(std::count(drawn.begin(), drawn.begin() + at, '\n'));
+    std::printf("differs at byte %zu (line %zu); %zu bytes against the drawing's %zu\n", at + 1,
+                line, stored.Bytes.size(), drawn.size());
+    return false;
+}
+
 int Check(TOptions& options) {
     TStoredFile stored = ReadStoredFile(options.Check);
     TakeInputsFrom(stored, options);
     NoteReadings(options, options.Check);
     options.Inputs.Axes = *options.Axes;
-    int scale = *options.Scale;
+    int side = 500 * *options.Scale;
     // Only a picture of a size this program writes is decoded.
-    if (stored.Width != 500 * scale || stored.Height != 500 * scale)
+    bool raster = stored.Format == TFormat::Png || stored.Format == TFormat::Bmp ||
+                  stored.Format == TFormat::Gif;
+    if (raster && (stored.Width != side || stored.Height != side))
         Refuse(stored.Path, std::to_string(stored.Width) + "x" + std::to_string(stored.Height) +
-                                " pixels, not the " + std::to_string(500 * scale) + "x" +
-                                std::to_string(500 * scale) + " its scale " +
-                                std::to_string(scale) + " gives");
-    TIndexedImage picture;
-    std::string error;
-    if (!DecodePng(stored.Bytes, picture, error)) Refuse(stored.Path, error);
+                                " pixels, not the " + std::to_string(side) + "x" +
+                                std::to_string(side) + " its scale " +
+                                std::to_string(*options.Scale) + " gives");
 
     Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs);
     if (!outcome.Drawn) ReportOutcome(outcome);
-    TIndexedImage drawn = IndexedImageOf(*Draw2D->Image1->Bitmap(), scale);
-    long differing = 0;
-    for (size_t i = 0; i < drawn.Pixels.size(); ++i) {
-        const RGBQUAD& a = drawn.Palette[drawn.Pixels[i]];
-        const RGBQUAD& b = picture.Palette[picture.Pixels[i]];
-        differing += drawn.Pixels[i] != picture.Pixels[i] || a.rgbRed != b.rgbRed ||
-                     a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue;
-    }
-    std::printf("%ld %s\n", differing, differing == 1 ? "pixel differs" : "pixels differ");
-    return differing == 0 ? ExitWritten : ExitDrawMessage;
+    Stage = "comparing with " + stored.Path;
+    bool same = stored.Format == TFormat::Gif ? CheckGif(stored, outcome, options)
+                : raster                      ? CheckPicture(stored, *options.Scale)
+                                              : CheckBytes(stored, outcome, options);
+    return same ? ExitWritten : ExitDrawMessage;
+}
+
+// --- Writing ---------------------------------------------------------------------------
+
+void Write(TFormat format, const std::string& path, const TRenderOutcome& outcome,
+           const TOptions& options) {
+    Stage = std::string("encoding the ") + NameOf(format) + " for " + path;
+    std::vector<uint8_t> bytes = Encode(format, outcome, options);
+    Stage = "writing " + path;
+    WriteFileAtomically(path, bytes);
 }
 
 int Render(TOptions& options) {
-    CheckOutputs(options);
+    std::vector<TFormat> formats;
+    for (const std::string& output : options.Outputs)
+        formats.push_back(OutputFormat(output));
+    if (!options.Animate.empty() && LowerExtension(options.Animate) != ".gif")
+        throw TUsageError("--animate writes a GIF: give a .gif name, not '" + options.Animate +
+                          "'");
     if (!options.From.empty()) TakeInputsFrom(ReadStoredFile(options.From), options);
     NoteReadings(options, options.From);
     if (options.Axes) options.Inputs.Axes = *options.Axes;
 
     Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs);
-    if (!outcome.Drawn) {
-        ReportOutcome(outcome);
-        if (!options.Keep) return ExitDrawMessage;
-    }
-    // Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
-    // memory, about as long to touch as the whole encoding.
-    const TBitmap& plane = *Draw2D->Image1->Bitmap();
-    int scale = options.Scale.value_or(1);
-    for (const std::string& output : options.Outputs) {
-        Stage = "encoding " + output;
-        std::vector<uint8_t> bytes =
-            LowerExtension(output) == ".bmp"
-                ? EncodeBmp(plane, scale)
-                : EncodePng(plane, scale, StoredTexts(options.Inputs, scale));
-        Stage = "writing " + output;
-        WriteFileAtomically(output, bytes);
-    }
+    if (!outcome.Drawn) ReportOutcome(outcome);
+    // The table shows where sampling stopped, which is its point when Draw ends in a box.
+    if (!options.Table.empty() && outcome.Sampled)
+        Write(TFormat::Table, options.Table, outcome, options);
+    if (!outcome.Drawn && !options.Keep) return ExitDrawMessage;
+    for (size_t k = 0; k < formats.size(); ++k)
+        Write(formats[k], options.Outputs[k], outcome, options);
+    if (!options.Animate.empty()) Write(TFormat::Gif, options.Animate, outcome, options);
     return outcome.Drawn ? ExitWritten : ExitDrawMessage;
 }
 

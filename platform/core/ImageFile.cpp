@@ -396,9 +396,13 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
     return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
 }
 
-std::vector<uint8_t> EncodeBmpRows(RowSource& rows, const TColorTable& colors) {
+std::vector<uint8_t> EncodeBmpRows(RowSource& rows, const TColorTable& colors,
+                                   const std::string& note = {}) {
     size_t stride = (static_cast<size_t>(rows.width) + 3) / 4 * 4;
-    size_t offset = FileHeaderSize + InfoHeaderSize + ColorTableSize;
+    // The note sits in the gap the format allows between the colour table and the pixels,
+    // which the pixel offset steps over; the pixels stay aligned to 4 bytes.
+    size_t noteAt = FileHeaderSize + InfoHeaderSize + ColorTableSize;
+    size_t offset = noteAt + (note.size() + 3) / 4 * 4;
     if (stride * rows.height > std::numeric_limits<uint32_t>::max() - offset)
         throw std::invalid_argument("The picture is too large for a BMP file.");
     size_t pixelBytes = stride * rows.height;
@@ -423,6 +427,7 @@ std::vector<uint8_t> EncodeBmpRows(RowSource& rows, const TColorTable& colors) {
         entry[1] = colors[k].rgbGreen;
         entry[2] = colors[k].rgbRed;
     }
+    std::copy(note.begin(), note.end(), bytes.begin() + static_cast<std::ptrdiff_t>(noteAt));
     for (int row = 0; row < rows.height; ++row)
         std::copy_n(rows.Row(row), rows.width, &bytes[offset + stride * (rows.height - 1 - row)]);
     return bytes;
@@ -483,12 +488,26 @@ std::vector<uint8_t> EncodeBmp(const TIndexedImage& image) {
     return EncodeBmpRows(rows, image.Palette);
 }
 
-std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale) {
+std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale, const std::string& note) {
     CheckScale(bitmap, scale);
     std::vector<uint8_t> enlarged(scale > 1 ? static_cast<size_t>(bitmap.Width()) * scale : 0);
     RowSource rows{bitmap.Width() * scale, bitmap.Height() * scale, nullptr, &bitmap, scale,
                    enlarged.data()};
-    return EncodeBmpRows(rows, bitmap.ColorTable());
+    return EncodeBmpRows(rows, bitmap.ColorTable(), note);
+}
+
+std::string BmpNote(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+        return "";
+    size_t headerSize = Get32(bytes, 14);
+    uint32_t colors = Get32(bytes, 46);
+    if (colors == 0 || colors > 256) colors = 256;
+    size_t from = FileHeaderSize + headerSize + 4 * size_t{colors};
+    size_t to = std::min<size_t>(Get32(bytes, 10), bytes.size());
+    if (headerSize > bytes.size() || from >= to) return "";
+    std::string note(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    return note.substr(0, note.find('\0'));
 }
 
 bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {

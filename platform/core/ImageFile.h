@@ -47,8 +47,13 @@ std::vector<uint8_t> EncodePng(const TBitmap& bitmap, int scale, const TImageTex
 // that do not match its size, or one too large for the format.
 std::vector<uint8_t> EncodeBmp(const TIndexedImage& image);
 
-// The bytes EncodeBmp gives for IndexedImageOf(bitmap, scale), straight from the bitmap.
-std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale);
+// The bytes EncodeBmp gives for IndexedImageOf(bitmap, scale), straight from the bitmap, with
+// `note` (text without NUL bytes) between the colour table and the pixels, where the format
+// leaves room and readers skip it.
+std::vector<uint8_t> EncodeBmp(const TBitmap& bitmap, int scale, const std::string& note = {});
+
+// The note a BMP holds between its colour table and its pixels, up to its first NUL byte.
+std::string BmpNote(const std::vector<uint8_t>& bytes);
 
 // What a PNG says of itself apart from its pixels: the size in its header and its text chunks.
 struct TPngOutline {

@@ -256,7 +256,7 @@ TEST(RenderTool, CheckCountsDifferingPixels) {
                static_cast<std::streamsize>(bytes.size()));
     TProgramRun differ = Render(folder, {"--check", "changed.png"});
     EXPECT_EQ(differ.ExitCode, 1);
-    EXPECT_EQ(differ.Output, "1 pixels differ\n");
+    EXPECT_EQ(differ.Output, "1 pixel differs\n");
 }
 
 TEST(RenderTool, PicturesItDidNotWriteAreRefused) {
