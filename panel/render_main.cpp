@@ -1,7 +1,0 @@
-// polarcurve-render: draws a polar curve as polarcurve's Draw does, with no display, into a
-// picture file.
-#include "RenderTool.h"
-
-int main(int argc, char** argv) {
-    return RenderMain(argc, argv);
-}
