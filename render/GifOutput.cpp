@@ -1,9 +1,415 @@
+// The curve being traced as a looping GIF, drawn by the plane's own raster polyline, and GIFs
+// read back within bounds.
 #include "Outputs.h"
 
-std::vector<uint8_t> EncodeGif(const TFigure&, const TAnimation&) {
-    throw std::runtime_error("GIF is not written yet");
+#include "Draw2D.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// A comment holds one stored line; anything longer is not one of ours.
+constexpr size_t LargestComment = size_t{64} << 10;
+// Every frame read back is a whole picture, so the frames' count times the screen's size is
+// what reading costs in memory and time; a file of tiny frames on a large screen must not
+// make it grow past this.
+constexpr size_t LargestFrameBytes = size_t{64} << 20;
+// The last frame stays up this much longer before the loop starts again, so that the whole
+// curve can be seen.
+constexpr int HeldCentiseconds = 200;
+constexpr int LargestDelay = 0xFFFF;
+
+std::string GifReason(int code) {
+    const char* reason = GifErrorString(code);
+    return reason ? reason : "giflib error " + std::to_string(code);
 }
-bool ReadGif(const std::vector<uint8_t>&, TGifPictures&, std::string& error, bool, int, int) {
-    error = "GIF is not read yet";
-    return false;
+
+// --- Writing ----------------------------------------------------------------------------
+
+// giflib is C: nothing may be thrown through it, so a failed append is reported as a short
+// write, which giflib turns into its own error.
+int AppendToVector(GifFileType* gif, const GifByteType* data, int length) {
+    auto* output = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    try {
+        output->insert(output->end(), data, data + length);
+    } catch (...) {
+        return 0;
+    }
+    return length;
+}
+
+struct CloseWriter {
+    void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+};
+using GifWriter = std::unique_ptr<GifFileType, CloseWriter>;
+
+void Check(GifFileType* gif, int status) {
+    if (status != GIF_OK)
+        throw std::runtime_error("Cannot write the GIF: " + GifReason(gif->Error));
+}
+
+void PutBlocks(GifFileType* gif, int code, const std::vector<std::string>& blocks) {
+    Check(gif, EGifPutExtensionLeader(gif, code));
+    for (const std::string& block : blocks)
+        for (size_t at = 0; at < block.size(); at += 255) {
+            size_t length = std::min<size_t>(255, block.size() - at);
+            Check(gif, EGifPutExtensionBlock(gif, static_cast<int>(length), block.data() + at));
+        }
+    Check(gif, EGifPutExtensionTrailer(gif));
+}
+
+// A rectangle of plane pixels.
+struct TArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The plane's bitmap and how the frames are cut from it: `shown` holds the picture the GIF
+// shows so far, so that each frame can keep only what differs from it.
+class TFrameWriter {
+  public:
+    TFrameWriter(GifFileType* gif, const TBitmap& bitmap, int scale)
+        : gif_(gif), bitmap_(bitmap), scale_(scale), width_(bitmap.Width()),
+          height_(bitmap.Height()), shown_(static_cast<size_t>(width_) * height_),
+          row_(static_cast<size_t>(width_) * scale) {}
+
+    void Put(int delay, bool first) {
+        TArea area = first ? TArea{0, 0, width_, height_} : Changed();
+        for (int row = area.Top; row < area.Top + area.Height; ++row)
+            std::copy_n(bitmap_.ScanLine(row) + area.Left, area.Width,
+                        &shown_[static_cast<size_t>(row) * width_ + area.Left]);
+
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = delay;
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        size_t length = EGifGCBToExtension(&control, extension);
+        Check(gif_,
+              EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+
+        // An unchanged frame still needs an image to carry its delay: one pixel, as it is.
+        bool unchanged = area.Width == 0;
+        if (unchanged) area = {0, 0, 1, 1};
+        int width = unchanged ? 1 : area.Width * scale_;
+        int height = unchanged ? 1 : area.Height * scale_;
+        int left = unchanged ? 0 : area.Left * scale_;
+        int top = unchanged ? 0 : area.Top * scale_;
+        Check(gif_, EGifPutImageDesc(gif_, left, top, width, height, false, nullptr));
+        for (int row = area.Top; row < area.Top + area.Height; ++row) {
+            const uint8_t* source = &shown_[static_cast<size_t>(row) * width_ + area.Left];
+            for (int column = 0; column < area.Width; ++column)
+                std::fill_n(&row_[static_cast<size_t>(column) * scale_], unchanged ? 1 : scale_,
+                            source[column]);
+            for (int copy = 0; copy < (unchanged ? 1 : scale_); ++copy)
+                Check(gif_, EGifPutLine(gif_, row_.data(), width));
+        }
+    }
+
+    bool ShowsBitmap() const {
+        for (int row = 0; row < height_; ++row)
+            if (std::memcmp(bitmap_.ScanLine(row), &shown_[static_cast<size_t>(row) * width_],
+                            width_) != 0)
+                return false;
+        return true;
+    }
+
+  private:
+    // The bounding rectangle of the pixels that differ from what is shown; empty when none.
+    TArea Changed() const {
+        int top = -1, bottom = -1, left = width_, right = -1;
+        for (int row = 0; row < height_; ++row) {
+            const uint8_t* now = bitmap_.ScanLine(row);
+            const uint8_t* before = &shown_[static_cast<size_t>(row) * width_];
+            if (std::memcmp(now, before, width_) == 0) continue;
+            if (top < 0) top = row;
+            bottom = row;
+            int column = 0;
+            while (now[column] == before[column])
+                ++column;
+            left = std::min(left, column);
+            column = width_ - 1;
+            while (now[column] == before[column])
+                --column;
+            right = std::max(right, column);
+        }
+        if (top < 0) return {};
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    GifFileType* gif_;
+    const TBitmap& bitmap_;
+    int scale_, width_, height_;
+    std::vector<uint8_t> shown_;
+    std::vector<GifPixelType> row_;
+};
+
+// The plane as it was found, put back however the encoding ends; the frames are drawn on the
+// plane itself so that they are the Draw's own pixels.
+class TPlaneKeeper {
+  public:
+    explicit TPlaneKeeper(TDraw2D& plane)
+        : plane_(plane), bitmap_(*plane.Image1->Bitmap()), row_(plane.Row),
+          pixels_(static_cast<size_t>(bitmap_.Width()) * bitmap_.Height()) {
+        for (int row = 0; row < bitmap_.Height(); ++row)
+            std::copy_n(Row(row), bitmap_.Width(), &pixels_[Offset(row)]);
+    }
+    TPlaneKeeper(const TPlaneKeeper&) = delete;
+    TPlaneKeeper& operator=(const TPlaneKeeper&) = delete;
+    ~TPlaneKeeper() {
+        for (int row = 0; row < bitmap_.Height(); ++row)
+            if (!IsKept(row))
+                std::copy_n(&pixels_[Offset(row)], bitmap_.Width(), bitmap_.ScanLine(row));
+        plane_.Row = row_;
+    }
+
+    bool IsKept() const {
+        for (int row = 0; row < bitmap_.Height(); ++row)
+            if (!IsKept(row)) return false;
+        return true;
+    }
+
+  private:
+    const uint8_t* Row(int row) const { return std::as_const(bitmap_).ScanLine(row); }
+    size_t Offset(int row) const { return static_cast<size_t>(row) * bitmap_.Width(); }
+    bool IsKept(int row) const {
+        return std::memcmp(Row(row), &pixels_[Offset(row)], bitmap_.Width()) == 0;
+    }
+
+    TDraw2D& plane_;
+    TBitmap& bitmap_;
+    uint8_t* row_;
+    std::vector<uint8_t> pixels_;
+};
+
+// Centiseconds from the start to the end of frame k of n, rounded to nearest, so that the
+// frames' delays add up to the whole exactly.
+int64_t EndOfFrame(int64_t k, int64_t n, int64_t total) {
+    return (2 * k * total + n) / (2 * n);
+}
+
+// --- Reading ----------------------------------------------------------------------------
+
+struct TSource {
+    const uint8_t* Bytes;
+    size_t Size;
+    size_t At = 0;
+};
+
+// Gives what is left when giflib asks for more, which it reports as a failed read.
+int ReadFromSource(GifFileType* gif, GifByteType* into, int length) {
+    auto* source = static_cast<TSource*>(gif->UserData);
+    size_t count = std::min(static_cast<size_t>(std::max(length, 0)), source->Size - source->At);
+    std::memcpy(into, source->Bytes + source->At, count);
+    source->At += count;
+    return static_cast<int>(count);
+}
+
+struct CloseReader {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using GifReader = std::unique_ptr<GifFileType, CloseReader>;
+
+std::string ReadReason(int code) {
+    if (code == D_GIF_ERR_READ_FAILED) return "the file is truncated";
+    if (code == D_GIF_ERR_NOT_GIF_FILE) return "not a GIF file";
+    return "a damaged GIF: " + GifReason(code);
+}
+
+// The rows of an image in the order its data holds them.
+std::vector<int> RowOrder(int height, bool interlaced) {
+    std::vector<int> rows;
+    rows.reserve(height);
+    if (!interlaced) {
+        for (int row = 0; row < height; ++row)
+            rows.push_back(row);
+        return rows;
+    }
+    constexpr std::pair<int, int> Passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    for (auto [start, step] : Passes)
+        for (int row = start; row < height; row += step)
+            rows.push_back(row);
+    return rows;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animation) {
+    TDraw2D& plane = figure.Plane;
+    TBitmap& bitmap = *plane.Image1->Bitmap();
+    const int width = bitmap.Width(), height = bitmap.Height(), scale = figure.Scale;
+    const int frames = animation.Frames;
+    const int32_t points = figure.Outcome.CurvePoints;
+    if (scale < 1 || scale > 8) throw std::invalid_argument("The scale must be 1 to 8.");
+    if (width <= 0 || height <= 0 || width * scale > 0xFFFF || height * scale > 0xFFFF)
+        throw std::invalid_argument("The plane does not fit a GIF.");
+    if (frames < 1) throw std::invalid_argument("An animation needs at least one frame.");
+    if (points < 0 || points > static_cast<int32_t>(plane.Points.size()))
+        throw std::invalid_argument("The figure's count of points is out of range.");
+    if (points > 0 && figure.Outcome.PlaneBeforeCurve.size() != static_cast<size_t>(width) * height)
+        throw std::invalid_argument("The plane before the curve does not match the plane.");
+    if (!std::isfinite(animation.Seconds) || animation.Seconds < 0 ||
+        animation.Seconds * 100 > LargestDelay - HeldCentiseconds)
+        throw std::invalid_argument("An animation's length must be 0 to 653 seconds.");
+    const int64_t total = std::llround(animation.Seconds * 100);
+    const std::string line = StoredLine(figure.Texts);
+    if (line.size() > LargestComment)
+        throw std::invalid_argument("The inputs are too long for a GIF comment (" +
+                                    std::to_string(line.size()) + " bytes, at most " +
+                                    std::to_string(LargestComment) + ").");
+
+    std::vector<uint8_t> output;
+    int status = 0;
+    GifWriter gif(EGifOpen(&output, AppendToVector, &status));
+    if (!gif) throw std::runtime_error("Cannot write the GIF: " + GifReason(status));
+    EGifSetGifVersion(gif.get(), true);
+    GifColorType colors[256];
+    const TColorTable& table = bitmap.ColorTable();
+    for (int k = 0; k < 256; ++k)
+        colors[k] = {table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue};
+    ColorMapObject colorMap{256, 8, false, colors};
+    Check(gif.get(),
+          EGifPutScreenDesc(gif.get(), width * scale, height * scale, 8, IndexWhite, &colorMap));
+    // Ahead of every image, so that reading the inputs back stops before any image data.
+    PutBlocks(gif.get(), COMMENT_EXT_FUNC_CODE, {line});
+    // A loop count of 0: without this block most viewers play the frames once.
+    PutBlocks(gif.get(), APPLICATION_EXT_FUNC_CODE, {"NETSCAPE2.0", std::string("\1\0\0", 3)});
+
+    TPlaneKeeper keeper(plane);
+    if (points > 0)
+        for (int row = 0; row < height; ++row)
+            std::copy_n(&figure.Outcome.PlaneBeforeCurve[static_cast<size_t>(row) * width], width,
+                        bitmap.ScanLine(row));
+    TFrameWriter writer(gif.get(), bitmap, scale);
+    // Each frame joins the points the one before it ended on to its own; the segments are
+    // drawn independently and only ever set pixels, so this gives the same pixels as drawing
+    // the whole polyline again.
+    TPointList part;
+    int64_t drawn = 0;
+    for (int k = 1; k <= frames; ++k) {
+        int64_t upTo = (int64_t{k} * points + frames - 1) / frames;
+        if (upTo > std::max<int64_t>(drawn, 1)) {
+            int64_t from = std::max<int64_t>(drawn - 1, 0);
+            std::copy(plane.Points.begin() + from, plane.Points.begin() + upTo, part.begin());
+            plane.RasterPolyline(part, static_cast<uint16_t>(upTo - from), IndexBlue);
+        }
+        drawn = std::max(drawn, upTo);
+        if (k == frames && !keeper.IsKept())
+            throw std::logic_error("The animation's last frame is not the still picture.");
+        int64_t delay = EndOfFrame(k, frames, total) - EndOfFrame(k - 1, frames, total);
+        if (k == frames) delay += HeldCentiseconds;
+        writer.Put(static_cast<int>(delay), k == 1);
+    }
+    if (!writer.ShowsBitmap())
+        throw std::logic_error("The animation does not end on the still picture.");
+
+    if (EGifCloseFile(gif.release(), &status) != GIF_OK)
+        throw std::runtime_error("Cannot write the GIF: " + GifReason(status));
+    // giflib does not report a failure to write the trailer.
+    if (output.empty() || output.back() != ';')
+        throw std::runtime_error("Cannot write the GIF: its end was not written.");
+    return output;
+}
+
+bool ReadGif(const std::vector<uint8_t>& bytes, TGifPictures& gif, std::string& error,
+             bool framesToo, int largestSide, int largestFrames) {
+    auto fail = [&error](std::string reason) {
+        error = std::move(reason);
+        return false;
+    };
+    gif = {};
+    TSource source{bytes.data(), bytes.size()};
+    int status = 0;
+    GifReader file(DGifOpen(&source, ReadFromSource, &status));
+    if (!file) return fail(ReadReason(status));
+    const int width = file->SWidth, height = file->SHeight;
+    if (width <= 0 || height <= 0) return fail("a GIF without pixels");
+    if (width > largestSide || height > largestSide)
+        return fail("a GIF of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than " + std::to_string(largestSide) + " a side");
+    const ColorMapObject* colors = file->SColorMap;
+    if (!colors || !colors->Colors) return fail("a GIF without a global colour table");
+    gif.Width = width;
+    gif.Height = height;
+    for (int k = 0; k < colors->ColorCount && k < 256; ++k)
+        gif.Palette[k] = {colors->Colors[k].Blue, colors->Colors[k].Green, colors->Colors[k].Red,
+                          0};
+
+    const size_t pixels = static_cast<size_t>(width) * height;
+    bool haveLine = false;
+    int transparent = -1;
+    std::vector<GifPixelType> line;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(file.get(), &type) != GIF_OK) return fail(ReadReason(file->Error));
+        if (type == TERMINATE_RECORD_TYPE) {
+            if (gif.Frames.empty()) return fail("a GIF without an image");
+            return true;
+        }
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(file.get(), &code, &block) != GIF_OK)
+                return fail(ReadReason(file->Error));
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? block[4] : -1;
+            std::string comment;
+            while (block) {
+                if (code == COMMENT_EXT_FUNC_CODE) {
+                    if (comment.size() + block[0] > LargestComment)
+                        return fail("a comment of more than " + std::to_string(LargestComment) +
+                                    " bytes");
+                    comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                }
+                if (DGifGetExtensionNext(file.get(), &block) != GIF_OK)
+                    return fail(ReadReason(file->Error));
+            }
+            if (!haveLine && comment.starts_with(StoredLineMark)) {
+                gif.StoredLine = std::move(comment);
+                haveLine = true;
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) return fail("a damaged GIF: an unknown record");
+        // Our files keep their comment before the first image: what is asked is known here.
+        if (!framesToo) return true;
+        if (gif.Frames.size() >= static_cast<size_t>(std::max(largestFrames, 0)))
+            return fail("more than " + std::to_string(largestFrames) + " frames");
+        if ((gif.Frames.size() + 1) * pixels > LargestFrameBytes)
+            return fail("frames of more than " + std::to_string(LargestFrameBytes >> 20) +
+                        " MiB in all");
+        if (DGifGetImageDesc(file.get()) != GIF_OK) return fail(ReadReason(file->Error));
+        const GifImageDesc& image = file->Image;
+        if (image.Width <= 0 || image.Height <= 0 || image.Left < 0 || image.Top < 0 ||
+            image.Left > width - image.Width || image.Top > height - image.Height)
+            return fail("a frame that does not lie inside the picture");
+        // Its indices would name other colours than the palette the frames come with.
+        if (image.ColorMap) return fail("a frame with a colour table of its own");
+        // Every disposal is taken as "do not dispose", the only one our files use: each frame
+        // is drawn over the one before it as it stands.
+        if (gif.Frames.empty())
+            gif.Frames.emplace_back(pixels, static_cast<uint8_t>(file->SBackGroundColor));
+        else
+            gif.Frames.push_back(gif.Frames.back());
+        std::vector<uint8_t>& canvas = gif.Frames.back();
+        line.resize(image.Width);
+        for (int row : RowOrder(image.Height, image.Interlace)) {
+            if (DGifGetLine(file.get(), line.data(), image.Width) != GIF_OK)
+                return fail(ReadReason(file->Error));
+            uint8_t* to = &canvas[static_cast<size_t>(image.Top + row) * width + image.Left];
+            for (int column = 0; column < image.Width; ++column)
+                if (line[column] != transparent) to[column] = line[column];
+        }
+        transparent = -1;
+    }
 }
