@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds polarcurve and starts it on the current desktop.
+# Only what building and running need is installed and built: no test suite, so no GoogleTest.
+# The build folder is not scripts/test.sh's: a folder configured without the tests keeps that
+# setting in its cache, and the test command would then find no tests in it.
 # A second start with nothing changed goes straight to the program: the package check is one
 # query, the build folder is configured only when it is new, and the build is skipped when
 # no source is newer than the program.
@@ -11,8 +14,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-scripts/install-deps.sh
-build=${BUILD_DIR:-build}
+scripts/install-deps.sh --run
+build=${BUILD_DIR:-build-run}
 program=$build/panel/polarcurve
 log=$build/run.log
 
@@ -38,7 +41,7 @@ up_to_date() {
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     mkdir -p "$build"
-    quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOLARCURVE_TESTS=OFF
 fi
 up_to_date || quietly cmake --build "$build" -j"$(nproc)" --target polarcurve
 exec "$program"

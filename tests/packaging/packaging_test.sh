@@ -3,8 +3,8 @@
 #   packaging_test.sh install   install into the staging folder (the other checks read it)
 #   packaging_test.sh tree      the staged tree holds exactly the promised files, relocatable
 #   packaging_test.sh metadata  desktop entry and AppStream metadata valid and consistent
-#   packaging_test.sh man       the manual pages render without warnings and tell everything
-#   packaging_test.sh deb       the Debian package: name, dependencies, files
+#   packaging_test.sh man       the manual pages: compressed, render without warnings, tell everything
+#   packaging_test.sh deb       the Debian package: name, dependencies, files, changelog, lintian
 #   packaging_test.sh clean     remove the staging folder
 # The test command passes BUILD (the top build folder), SOURCE, STAGING, VERSION, APP_ID and
 # RENDER (1 when polarcurve-render is built) in the environment.
@@ -25,8 +25,9 @@ expected_files() {
         echo "share/icons/hicolor/scalable/apps/$APP_ID.svg"
         echo "share/icons/hicolor/48x48/apps/$APP_ID.png"
         echo "share/icons/hicolor/128x128/apps/$APP_ID.png"
-        echo share/man/man1/polarcurve.1
-        [ "$RENDER" = 1 ] && echo share/man/man1/polarcurve-render.1
+        echo share/man/man1/polarcurve.1.gz
+        [ "$RENDER" = 1 ] && echo share/man/man1/polarcurve-render.1.gz
+        echo share/doc/polarcurve/changelog.gz
         echo share/doc/polarcurve/copyright
     } | sort
 }
@@ -62,11 +63,35 @@ desktop_value() {
     sed -n "s/^$1=//p" "$STAGING/share/applications/$APP_ID.desktop" | head -n1
 }
 
+# The main categories of the freedesktop menu: a menu shows an entry under each one it names.
+main_categories="AudioVideo Audio Video Development Education Game Graphics Network Office
+Science Settings System Utility"
+
+# How many of the given categories are main ones.
+count_main() {
+    local count=0 category
+    for category in "$@"; do
+        if grep -qw -- "$category" <<<"$main_categories"; then count=$((count + 1)); fi
+    done
+    echo "$count"
+}
+
 check_metadata() {
     local desktop="$STAGING/share/applications/$APP_ID.desktop"
     local metainfo="$STAGING/share/metainfo/$APP_ID.metainfo.xml"
-    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+    local said
+    # Its hints count too: one of them is the entry listed twice in a menu.
+    said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rejects $desktop: $said"
+    [ -z "$said" ] || fail "desktop-file-validate has remarks on $desktop: $said"
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+
+    local categories
+    IFS=';' read -ra categories <<<"$(desktop_value Categories)"
+    [ "$(count_main "${categories[@]}")" = 1 ] ||
+        fail "the desktop entry's categories ${categories[*]} name other than one main category"
+    mapfile -t categories < <(grep -oP '<category>\K[^<]+' "$metainfo")
+    [ "$(count_main "${categories[@]}")" = 1 ] ||
+        fail "the metadata's categories ${categories[*]} name other than one main category"
 
     # The three files are joined by the application id alone.
     [ "$(desktop_value Icon)" = "$APP_ID" ] || fail "the desktop entry's icon is not $APP_ID"
@@ -91,20 +116,35 @@ render_page() {
     LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$1" 2>/dev/null | col -b
 }
 
+# gzip -9n: the best compression, and no name or time in the header (flags and time zero),
+# so that a rebuild gives the same bytes.
+check_gzip() {
+    gzip -t "$1" || fail "$1 is not a valid gzip file"
+    local header
+    header=$(od -An -tx1 -N9 "$1" | tr -d ' \n')
+    [ "${header:0:8}" = 1f8b0800 ] || fail "$1 keeps a name or other header fields ($header)"
+    [ "${header:8:8}" = 00000000 ] || fail "$1 keeps a time stamp ($header)"
+    [ "${header:16:2}" = 02 ] || fail "$1 is not compressed with -9 ($header)"
+}
+
 check_man() {
-    for page in "$STAGING"/share/man/man1/*.1; do
+    local found
+    found=$(find "$STAGING/share/man" -type f ! -name '*.gz')
+    [ -z "$found" ] || fail "manual pages not compressed: $found"
+    for page in "$STAGING"/share/man/man1/*.1.gz; do
+        check_gzip "$page"
         local warnings
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
         local name rendered
-        name=$(basename "$page" .1)
+        name=$(basename "$page" .1.gz)
         rendered=$(render_page "$page")
         grep -q "^NAME" <<<"$rendered" || fail "$(basename "$page") has no NAME section"
         grep -qE "^ +$name - " <<<"$rendered" || fail "$(basename "$page") is not named $name"
     done
 
     # Every message the program can show, taken from its sources, is explained.
-    local page="$STAGING/share/man/man1/polarcurve.1" text rendered messages
+    local page="$STAGING/share/man/man1/polarcurve.1.gz" text rendered messages
     rendered=$(render_page "$page")
     messages=$(cd "$SOURCE" && {
         # The rows of the formula engine's message table, the Draw command's refusal among them.
@@ -118,7 +158,7 @@ check_man() {
 
     # Every option of the render tool is explained.
     if [ "$RENDER" = 1 ]; then
-        rendered=$(render_page "$STAGING/share/man/man1/polarcurve-render.1")
+        rendered=$(render_page "$STAGING/share/man/man1/polarcurve-render.1.gz")
         local options
         options=$("$STAGING/bin/polarcurve-render" --help | grep -oE -- '--[a-z0-9][a-z0-9-]*' | sort -u)
         [ -n "$options" ] || fail "polarcurve-render --help lists no options"
@@ -158,6 +198,27 @@ check_deb() {
     for program in "$out"/root/usr/bin/*; do
         file "$program" | grep -q ', stripped' || fail "$(basename "$program") is not stripped"
     done
+
+    # `apt changelog` and lintian read the changelog of a package without a Debian revision
+    # here; its newest entry is this release, dated as the metadata dates it.
+    local changelog="$out/root/usr/share/doc/polarcurve/changelog.gz" release_date
+    check_gzip "$changelog"
+    zcat "$changelog" >"$out/changelog"
+    [ "$(dpkg-parsechangelog -l "$out/changelog" -S Version)" = "$VERSION" ] ||
+        fail "the changelog's newest entry is not $VERSION"
+    release_date=$(grep -oP "<release version=\"\Q$VERSION\E\" date=\"\K[^\"]+" \
+        "$out/root/usr/share/metainfo/$APP_ID.metainfo.xml")
+    [ "$(date -u -d "$(dpkg-parsechangelog -l "$out/changelog" -S Date)" +%F)" = "$release_date" ] ||
+        fail "the changelog dates $VERSION otherwise than the metadata ($release_date)"
+
+    # Errors and warnings both fail; lintian's informational and pedantic tags (hardening
+    # flags, .comment sections) are left to the build's compiler options.
+    local tags
+    tags=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>&1) || fail "lintian failed: $tags"
+    echo "$tags"
+    if grep -qE '^[EW]: ' <<<"$tags"; then
+        fail "lintian reports errors or warnings"
+    fi
 }
 
 case "${1:-}" in
