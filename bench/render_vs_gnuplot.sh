@@ -24,7 +24,7 @@ esac
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLARCURVE_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target polarcurve-render >/dev/null
-render=$root/$build/panel/polarcurve-render
+render=$root/$build/render/polarcurve-render
 
 if ! command -v gnuplot >/dev/null; then
     sudo=""

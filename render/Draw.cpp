@@ -11,10 +11,44 @@
 
 namespace {
 
-void EnsurePanel() {
-    if (Control_Panel) return;
-    Application->Initialize();
-    Application->CreateForm(Control_Panel);
+// The plane's canvas as a new panel leaves it.
+struct TCanvasState {
+    TPen Pen;
+    TFont Font;
+    TBrush Brush;
+};
+TCanvasState FreshCanvas;
+
+// Creates the panel on first use; later, puts back everything a Draw command may have
+// changed, so that each run starts as a new process would: the panel's and the plane's
+// fields, the bitmap, the canvas and the floating-point state. The edits and the check box
+// are set by every run.
+void EnsureFreshPanel() {
+    if (!Control_Panel) {
+        Application->Initialize();
+        Application->CreateForm(Control_Panel);
+        TCanvas& canvas = *Draw2D->Image1->Canvas();
+        FreshCanvas = {canvas.Pen, canvas.Font, canvas.Brush};
+        return;
+    }
+    TControl_Panel& panel = *Control_Panel;
+    panel.Segments = 0;
+    panel.FormulaText.clear();
+    panel.ErrorText.clear();
+    TDraw2D& plane = *Draw2D;
+    static_cast<TFormulaVariables&>(plane) = TFormulaVariables{};
+    plane.FillPlane(IndexWhite);
+    plane.ScaleX = plane.ScaleY = plane.ShiftX = plane.ShiftY = 0.0;
+    plane.LineStart = plane.LineEnd = TWorldPoint{};
+    plane.X1 = plane.X2 = plane.Y1 = plane.Y2 = 0.0;
+    plane.Fi1 = plane.Fi2 = plane.DFi = plane.Radius = 0.0;
+    plane.Points = TPointList{};
+    TCanvas& canvas = *plane.Image1->Canvas();
+    canvas.Pen = FreshCanvas.Pen;
+    canvas.Font = FreshCanvas.Font;
+    canvas.Brush = FreshCanvas.Brush;
+    canvas.MoveTo(0, 0);
+    ResetFloatingPointState();
 }
 
 class TSampleRecorder : public TSampleObserver {
@@ -60,7 +94,7 @@ std::string WhereSamplingStopped(const TDraw2D& plane, const TSample& failed) {
 } // namespace
 
 TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
-    EnsurePanel();
+    EnsureFreshPanel();
     TControl_Panel& panel = *Control_Panel;
     panel.EditEq->SetText(inputs.Formula);
     panel.EditX1->SetText(inputs.X1);

@@ -20,6 +20,8 @@ enum class TOptionId {
     Animate,
     Frames,
     Seconds,
+    Batch,
+    Jobs,
     Help,
     Version,
 };
@@ -53,6 +55,8 @@ const TOptionSpec Specs[] = {
     {"animate", 0, true, TOptionId::Animate},
     {"frames", 0, true, TOptionId::Frames},
     {"seconds", 0, true, TOptionId::Seconds},
+    {"batch", 0, true, TOptionId::Batch},
+    {"jobs", 'j', true, TOptionId::Jobs},
     {"help", 'h', false, TOptionId::Help},
     {"version", 'V', false, TOptionId::Version},
 };
@@ -98,7 +102,9 @@ std::string NameOf(const TOptionSpec& spec) {
     return std::string("--") + spec.Long;
 }
 
-void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options) {
+void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options,
+           int& otherOptions) {
+    if (spec.Id != TOptionId::Batch && spec.Id != TOptionId::Jobs) ++otherOptions;
     switch (spec.Id) {
     case TOptionId::Input:
         if (auto refusal = RefusalOf(value))
@@ -147,6 +153,16 @@ void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options)
             throw TUsageError("--seconds takes a number of seconds from 0.1 to 600, not " +
                               Quoted(value));
         break;
+    case TOptionId::Batch:
+        if (value.empty()) throw TUsageError("--batch needs a file name, not ''");
+        options.Batch = value;
+        break;
+    case TOptionId::Jobs:
+        if (value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos ||
+            value.empty())
+            throw TUsageError("-j takes a number of processes from 0 to 999, not " + Quoted(value));
+        options.Jobs = std::stoi(value);
+        break;
     case TOptionId::Help:
         options.Help = true;
         break;
@@ -171,6 +187,7 @@ std::optional<int> FramesOf(const std::string& text) {
 
 TOptions ParseOptions(const std::vector<std::string>& arguments) {
     TOptions options;
+    int otherOptions = 0;
     for (size_t k = 0; k < arguments.size(); ++k) {
         const std::string& word = arguments[k];
         auto nextValue = [&](const std::string& shown) {
@@ -192,9 +209,9 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
             if (equals != std::string::npos) {
                 if (!spec.TakesValue)
                     throw TUsageError("option " + Quoted(NameOf(spec)) + " takes no value");
-                Apply(spec, word.substr(equals + 1), options);
+                Apply(spec, word.substr(equals + 1), options, otherOptions);
             } else {
-                Apply(spec, spec.TakesValue ? nextValue(NameOf(spec)) : "", options);
+                Apply(spec, spec.TakesValue ? nextValue(NameOf(spec)) : "", options, otherOptions);
             }
             if (options.Help || options.Version) return options;
             continue;
@@ -204,13 +221,21 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
             const TOptionSpec& spec = FindShort(word[at], word);
             if (spec.TakesValue) {
                 std::string shown = std::string("-") + word[at];
-                Apply(spec, at + 1 < word.size() ? word.substr(at + 1) : nextValue(shown), options);
+                Apply(spec, at + 1 < word.size() ? word.substr(at + 1) : nextValue(shown), options,
+                      otherOptions);
                 break;
             }
-            Apply(spec, "", options);
+            Apply(spec, "", options, otherOptions);
             if (options.Help || options.Version) return options;
         }
     }
+    if (!options.Batch.empty()) {
+        if (otherOptions > 0)
+            throw TUsageError("--batch takes its runs from the file: give only -j beside it");
+        options.Jobs = options.Jobs.value_or(1);
+        return options;
+    }
+    if (options.Jobs) throw TUsageError("-j goes with --batch");
     if (!options.From.empty() && !options.Check.empty())
         throw TUsageError("--from and --check take the inputs from one file each: give one");
     bool writes = !options.Outputs.empty() || !options.Table.empty() || !options.Animate.empty();
@@ -261,6 +286,10 @@ void PrintHelp() {
         "                       segments, at most 100)\n"
         "      --seconds S      how long it runs, 0.1 to 600 (default 4; the last frame\n"
         "                       is held 2 s longer)\n"
+        "      --batch FILE     many runs in one process: each line of FILE (\"-\": the\n"
+        "                       standard input) holds the options of one run, quoted as in\n"
+        "                       a shell; a manifest line per run goes to the standard output\n"
+        "  -j, --jobs N         with --batch: N worker processes (0: one per processor)\n"
         "  -h, --help           this text\n"
         "  -V, --version        the program's version\n"
         "\n"

@@ -31,6 +31,9 @@ struct TOptions {
     std::string Animate;
     std::optional<int> Frames;
     std::optional<double> Seconds;
+    // Many runs in one process: the file of their command lines, and the worker processes.
+    std::string Batch;
+    std::optional<int> Jobs;
     bool Help = false;
     bool Version = false;
 };

@@ -1,5 +1,6 @@
 #include "RenderTool.h"
 
+#include "Batch.h"
 #include "Draw.h"
 #include "Draw2D.h"
 #include "Files.h"
@@ -23,6 +24,24 @@ constexpr size_t LargestFile = size_t{32} << 20;
 
 constexpr const char* FramesKeyword = "polarcurve.frames";
 constexpr const char* SecondsKeyword = "polarcurve.seconds";
+
+// What one run says: on the standard output (a --check's verdict), on the standard error, and
+// the files it wrote, in order.
+TRunResult* Run = nullptr;
+
+template <class... Values> std::string Format(const char* format, Values... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+void Say(const std::string& line) {
+    Run->Output += line + "\n";
+}
+
+void Warn(const std::string& line) {
+    Run->Errors += line + "\n";
+}
 
 // What the program is doing, for the one line that says what could not be done when memory
 // runs out.
@@ -118,11 +137,11 @@ TStoredFile ReadStoredFile(const std::string& path) {
         line = BmpNote(bytes);
     } else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) {
         file.Format = TFormat::Gif;
-        TGifPictures gif;
-        if (!ReadGif(bytes, gif, error, false)) Refuse(path, error);
-        file.Width = gif.Width;
-        file.Height = gif.Height;
-        line = gif.StoredLine;
+        TGifReader gif(bytes);
+        if (!gif.Open(error)) Refuse(path, error);
+        file.Width = gif.Width();
+        file.Height = gif.Height();
+        line = gif.StoredLine();
     } else if (StartsWith(bytes, "%PDF-")) {
         file.Format = TFormat::Pdf;
         line = StoredLineOfPdf(bytes);
@@ -204,7 +223,7 @@ void NoteReadings(const TOptions& options, const std::string& from) {
         std::string note = std::string(key.Option) + " '" + text + "' " + *reading;
         if (!Given(options, key.Field) && !from.empty()) note += " (stored in " + from + ")";
         if (options.Strict) throw TUsageError(note + " (--strict)");
-        std::fprintf(stderr, "polarcurve-render: %s\n", note.c_str());
+        Warn("polarcurve-render: " + note);
     }
 }
 
@@ -226,8 +245,8 @@ TFormat OutputFormat(const std::string& output) {
 }
 
 void ReportOutcome(const TRenderOutcome& outcome) {
-    std::fprintf(stderr, "%s\n", outcome.Message.c_str());
-    if (!outcome.Where.empty()) std::fprintf(stderr, "%s\n", outcome.Where.c_str());
+    Warn(outcome.Message);
+    if (!outcome.Where.empty()) Warn(outcome.Where);
 }
 
 TAnimation AnimationOf(const TOptions& options) {
@@ -302,50 +321,91 @@ bool CheckPicture(const TStoredFile& stored, int scale) {
     if (!read) Refuse(stored.Path, error);
     TIndexedImage drawn = IndexedImageOf(*Draw2D->Image1->Bitmap(), scale);
     long differing = DifferingPixels(drawn, picture);
-    std::printf("%s\n", PixelsDiffer(differing).c_str());
+    Say(PixelsDiffer(differing));
     return differing == 0;
 }
 
+// The stored GIF and the one drawn, read side by side one frame at a time so that only their
+// two pictures are held: a long animation at scale 8 would not fit in memory frame by frame.
 bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
-    TGifPictures file, drawn;
-    std::string error;
     int side = 500 * options.Scale.value_or(1);
-    if (!ReadGif(stored.Bytes, file, error, true, side, LargestFrames)) Refuse(stored.Path, error);
-    if (!ReadGif(Encode(TFormat::Gif, outcome, options), drawn, error, true, side, LargestFrames))
+    const std::vector<uint8_t> drawnBytes = Encode(TFormat::Gif, outcome, options);
+    TGifReader file(stored.Bytes, side, LargestFrames), drawn(drawnBytes, side, LargestFrames);
+    std::string error;
+    if (!file.Open(error)) Refuse(stored.Path, error);
+    if (!drawn.Open(error)) throw std::runtime_error("cannot read back the GIF drawn: " + error);
+    if (file.Width() != drawn.Width() || file.Height() != drawn.Height())
+        Refuse(stored.Path, Format("%dx%d pixels, the drawing %dx%d", file.Width(), file.Height(),
+                                   drawn.Width(), drawn.Height()));
+    auto next = [&](TGifReader& reader) {
+        if (reader.Next(error)) return true;
+        if (error.empty()) return false;
+        if (&reader == &file) Refuse(stored.Path, error);
         throw std::runtime_error("cannot read back the GIF drawn: " + error);
-    if (file.Frames.size() != drawn.Frames.size()) {
-        std::printf("%zu frames, the drawing %zu\n", file.Frames.size(), drawn.Frames.size());
+    };
+    // A pixel differs when its index or its colour does; with one colour table per file, the
+    // colour of an index both share differs or not for the whole file.
+    bool sameColour[256];
+    for (int k = 0; k < 256; ++k) {
+        const RGBQUAD &p = file.Palette()[k], &q = drawn.Palette()[k];
+        sameColour[k] = p.rgbRed == q.rgbRed && p.rgbGreen == q.rgbGreen && p.rgbBlue == q.rgbBlue;
+    }
+    // Each frame is counted whole, but only the rows either frame drew into are counted again.
+    const int width = drawn.Width(), height = drawn.Height();
+    std::vector<long> rowDiffering(height, 0);
+    auto touched = [](const TGifReader& reader, int row) {
+        return row >= reader.ChangedTop() && row - reader.ChangedTop() < reader.ChangedRows();
+    };
+    long shown = 0, differing = 0;
+    int firstFrame = 0;
+    for (;;) {
+        bool more = next(file), moreDrawn = next(drawn);
+        if (!more || !moreDrawn) {
+            // Both are read to their end, so that a damaged tail is refused and the counts of
+            // frames can be told.
+            while (more && next(file)) {
+            }
+            while (moreDrawn && next(drawn)) {
+            }
+            break;
+        }
+        for (int row = 0; row < height; ++row) {
+            if (!touched(file, row) && !touched(drawn, row)) continue;
+            const uint8_t* a = &file.Picture()[static_cast<size_t>(row) * width];
+            const uint8_t* b = &drawn.Picture()[static_cast<size_t>(row) * width];
+            long here = 0;
+            for (int column = 0; column < width; ++column)
+                here += a[column] != b[column] || !sameColour[a[column]];
+            shown += here - rowDiffering[row];
+            rowDiffering[row] = here;
+        }
+        if (shown && !differing) firstFrame = drawn.FrameCount();
+        differing += shown;
+    }
+    if (file.FrameCount() != drawn.FrameCount()) {
+        Say(Format("%d frames, the drawing %d", file.FrameCount(), drawn.FrameCount()));
         return false;
     }
-    long differing = 0;
-    size_t firstFrame = 0;
-    for (size_t k = 0; k < drawn.Frames.size(); ++k) {
-        TIndexedImage a{side, side, drawn.Frames[k], drawn.Palette, {}};
-        TIndexedImage b{side, side, file.Frames[k], file.Palette, {}};
-        long here = DifferingPixels(a, b);
-        if (here && !differing) firstFrame = k + 1;
-        differing += here;
-    }
     if (differing)
-        std::printf("%s, from frame %zu of %zu on\n", PixelsDiffer(differing).c_str(), firstFrame,
-                    drawn.Frames.size());
+        Say(PixelsDiffer(differing) +
+            Format(", from frame %d of %d on", firstFrame, drawn.FrameCount()));
     else
-        std::printf("0 pixels differ in %zu frames\n", drawn.Frames.size());
+        Say(Format("0 pixels differ in %d frames", drawn.FrameCount()));
     return differing == 0;
 }
 
 bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
     std::vector<uint8_t> drawn = Encode(stored.Format, outcome, options);
     if (drawn == stored.Bytes) {
-        std::printf("the same %zu bytes\n", drawn.size());
+        Say(Format("the same %zu bytes", drawn.size()));
         return true;
     }
     size_t at =
         std::mismatch(drawn.begin(), drawn.end(), stored.Bytes.begin(), stored.Bytes.end()).first -
         drawn.begin();
     size_t line = 1 + static_cast<size_t>(std::count(drawn.begin(), drawn.begin() + at, '\n'));
-    std::printf("differs at byte %zu (line %zu); %zu bytes against the drawing's %zu\n", at + 1,
-                line, stored.Bytes.size(), drawn.size());
+    Say(Format("differs at byte %zu (line %zu); %zu bytes against the drawing's %zu", at + 1, line,
+               stored.Bytes.size(), drawn.size()));
     return false;
 }
 
@@ -382,6 +442,7 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
     std::vector<uint8_t> bytes = Encode(format, outcome, options);
     Stage = "writing " + path;
     WriteFileAtomically(path, bytes);
+    Run->Written.push_back(path);
 }
 
 int Render(TOptions& options) {
@@ -410,37 +471,61 @@ int Render(TOptions& options) {
 
 } // namespace
 
-int RenderRun(const std::vector<std::string>& arguments) {
+TRunResult RenderRun(const std::vector<std::string>& arguments, bool inBatch) {
+    TRunResult result;
+    Run = &result;
+    auto finish = [&result](int exit) {
+        result.Exit = exit;
+        Run = nullptr;
+        return result;
+    };
     try {
         Stage = "reading the command line";
         TOptions options = ParseOptions(arguments);
+        if (inBatch) {
+            if (!options.Batch.empty() || options.Jobs)
+                throw TUsageError("--batch and -j cannot appear in a batch line");
+            if (options.Help || options.Version)
+                throw TUsageError("--help and --version cannot appear in a batch line");
+            for (const std::string& output : options.Outputs)
+                if (output == "-")
+                    throw TUsageError("in a batch the standard output carries the manifest: "
+                                      "-o - cannot be used");
+            if (options.Table == "-")
+                throw TUsageError("in a batch the standard output carries the manifest: "
+                                  "--table - cannot be used");
+        }
         if (options.Help) {
             PrintHelp();
-            return ExitWritten;
+            return finish(ExitWritten);
         }
         if (options.Version) {
-            std::printf("%s\n", VersionLine().c_str());
-            return ExitWritten;
+            Say(VersionLine());
+            return finish(ExitWritten);
         }
-        return options.Check.empty() ? Render(options) : Check(options);
+        if (!options.Batch.empty()) return finish(RunBatch(options.Batch, *options.Jobs));
+        return finish(options.Check.empty() ? Render(options) : Check(options));
     } catch (const TUsageError& error) {
-        std::fprintf(stderr,
-                     "polarcurve-render: %s\nTry 'polarcurve-render --help' for the options.\n",
-                     error.what());
-        return ExitUsage;
+        Warn(std::string("polarcurve-render: ") + error.what());
+        Warn("Try 'polarcurve-render --help' for the options.");
+        return finish(ExitUsage);
     } catch (const TFileError& error) {
-        std::fprintf(stderr, "polarcurve-render: %s\n", error.what());
-        return ExitCannotWrite;
+        Warn(std::string("polarcurve-render: ") + error.what());
+        return finish(ExitCannotWrite);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "polarcurve-render: out of memory while %s\n", Stage.c_str());
-        return ExitCannotWrite;
+        Warn("polarcurve-render: out of memory while " + Stage);
+        return finish(ExitCannotWrite);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "polarcurve-render: %s while %s\n", error.what(), Stage.c_str());
-        return ExitCannotWrite;
+        Warn(std::string("polarcurve-render: ") + error.what() + " while " + Stage);
+        return finish(ExitCannotWrite);
     }
 }
 
 int RenderMain(int argc, char** argv) {
     InstallWriteCleanup();
-    return RenderRun(std::vector<std::string>(argv + 1, argv + argc));
+    TRunResult result = RenderRun(std::vector<std::string>(argv + 1, argv + argc));
+    std::fputs(result.Output.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(result.Errors.c_str(), stderr);
+    return result.Exit;
 }

@@ -14,9 +14,20 @@ enum TRenderExit : int {
     ExitCannotWrite = 3,
 };
 
-// One run of the program on the words after its name; returns the exit code. What it has to
-// say goes to the standard error, a picture asked for as "-" to the standard output.
-int RenderRun(const std::vector<std::string>& arguments);
+// What one run says and writes.
+struct TRunResult {
+    int Exit = ExitWritten;
+    // For the standard output (a --check's verdict, --version) and the standard error.
+    std::string Output;
+    std::string Errors;
+    // The files written, in order.
+    std::vector<std::string> Written;
+};
+
+// One run of the program on the words after its name. A picture or table asked for as "-"
+// goes to the standard output at once; in a batch line that is refused, as are --batch, -j,
+// --help and --version.
+TRunResult RenderRun(const std::vector<std::string>& arguments, bool inBatch = false);
 
 // The whole program.
 int RenderMain(int argc, char** argv);

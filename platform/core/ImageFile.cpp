@@ -75,7 +75,6 @@ struct PngContext {
     const uint8_t* input = nullptr;
     size_t inputSize = 0;
     size_t inputRead = 0;
-    std::vector<uint8_t>* output = nullptr;
 };
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message) {
@@ -85,13 +84,6 @@ struct PngContext {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
-    context->output->insert(context->output->end(), data, data + length);
-}
-
-void PngFlush(png_structp) {}
 
 void PngRead(png_structp png, png_bytep data, png_size_t length) {
     auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
@@ -126,90 +118,276 @@ struct RowSource {
     }
 };
 
-bool WritePng(RowSource& rows, const TColorTable& colors, png_text* texts, int textCount,
-              std::vector<uint8_t>& output, PngContext& context) {
-    context.output = &output;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, PngError, PngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &context, PngWrite, PngFlush);
-    // A plane is long runs of one index: run-length matching compresses it within a tenth of
-    // the default search's size in well under half its time. It only ever looks one byte
-    // back, so neither a long window nor large hash tables would find more: the small ones
-    // spare zlib a quarter of a megabyte of fresh memory, which costs more to touch than the
-    // whole compression. The smaller blocks that come with them even shrink the default rose's
-    // pixel data a little (7.1 KB in place of 7.3).
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_mem_level(png, 3);
-    png_set_compression_window_bits(png, 11);
-    png_set_IHDR(png, info, rows.width, rows.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int k = 0; k < 256; ++k)
-        palette[k] = {colors[k].rgbRed, colors[k].rgbGreen, colors[k].rgbBlue};
-    png_set_PLTE(png, info, palette, 256);
-    if (textCount > 0) png_set_text(png, info, texts, textCount);
-    png_write_info(png, info);
-    for (int row = 0; row < rows.height; ++row)
-        png_write_row(png, rows.Row(row));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+// --- Writing PNG -----------------------------------------------------------------------
+//
+// A plane is mostly white rows and long runs of one index, and a row is mostly the row above
+// it. A general compressor looks at every byte three times (matching, checksum, copying);
+// this writer works on runs instead: each stretch of a row is coded as a copy of the row
+// above, a run of the byte before it, or literal bytes, in one fixed-Huffman deflate block,
+// and the zlib checksum is summed run by run in closed form. The file is a valid PNG that
+// any reader takes; for the same image it is always the same bytes.
+
+void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 24));
+    out.push_back(static_cast<uint8_t>(value >> 16));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
 }
 
-// The text chunks as libpng takes them. Their strings live here, outside the function
-// libpng may jump out of.
-class PngTexts {
+// Appends a chunk whose data the caller has already appended after `start`, the place of
+// its length.
+void EndChunk(std::vector<uint8_t>& out, size_t start) {
+    size_t length = out.size() - start - 8;
+    uint32_t value = static_cast<uint32_t>(length);
+    out[start] = static_cast<uint8_t>(value >> 24);
+    out[start + 1] = static_cast<uint8_t>(value >> 16);
+    out[start + 2] = static_cast<uint8_t>(value >> 8);
+    out[start + 3] = static_cast<uint8_t>(value);
+    PutBigEndian32(out, static_cast<uint32_t>(
+                            crc32(0, out.data() + start + 4, static_cast<uInt>(length + 4))));
+}
+
+size_t BeginChunk(std::vector<uint8_t>& out, const char* type) {
+    size_t start = out.size();
+    out.insert(out.end(), {0, 0, 0, 0});
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
+
+// Deflate's bits, first bit lowest.
+class BitWriter {
   public:
-    explicit PngTexts(const TImageTexts& texts) {
-        for (const auto& [key, value] : texts) {
-            CheckKeyword(key);
-            if (value.find('\0') != std::string::npos)
-                throw std::invalid_argument("A PNG text value cannot hold a NUL byte.");
-            std::string latin1;
-            bool isLatin1 = ToLatin1(value, latin1);
-            keys_.push_back(key);
-            values_.push_back(isLatin1 ? latin1 : value);
-            international_.push_back(!isLatin1);
-        }
-        chunks_.resize(keys_.size());
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            chunks_[k].compression =
-                international_[k] ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
-            chunks_[k].key = keys_[k].data();
-            chunks_[k].text = values_[k].data();
-            chunks_[k].text_length = international_[k] ? 0 : values_[k].size();
-            chunks_[k].itxt_length = international_[k] ? values_[k].size() : 0;
-            chunks_[k].lang = nullptr;
-            chunks_[k].lang_key = nullptr;
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void Put(uint32_t bits, int count) {
+        buffer_ |= uint64_t{bits} << filled_;
+        filled_ += count;
+        while (filled_ >= 8) {
+            out_.push_back(static_cast<uint8_t>(buffer_));
+            buffer_ >>= 8;
+            filled_ -= 8;
         }
     }
-    PngTexts(const PngTexts&) = delete;
-    PngTexts& operator=(const PngTexts&) = delete;
-
-    png_text* Chunks() { return chunks_.data(); }
-    int Count() const { return static_cast<int>(chunks_.size()); }
+    // A Huffman code goes first bit highest.
+    void PutCode(uint32_t code, int count) {
+        uint32_t reversed = 0;
+        for (int k = 0; k < count; ++k)
+            reversed |= ((code >> k) & 1) << (count - 1 - k);
+        Put(reversed, count);
+    }
+    void Flush() {
+        if (filled_ > 0) out_.push_back(static_cast<uint8_t>(buffer_));
+        buffer_ = 0;
+        filled_ = 0;
+    }
 
   private:
-    std::vector<std::string> keys_, values_;
-    std::vector<bool> international_;
-    std::vector<png_text> chunks_;
+    std::vector<uint8_t>& out_;
+    uint64_t buffer_ = 0;
+    int filled_ = 0;
 };
+
+// The fixed Huffman code of deflate's literal/length symbol.
+void PutSymbol(BitWriter& bits, int symbol) {
+    if (symbol < 144)
+        bits.PutCode(0x30 + symbol, 8);
+    else if (symbol < 256)
+        bits.PutCode(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        bits.PutCode(symbol - 256, 7);
+    else
+        bits.PutCode(0xC0 + symbol - 280, 8);
+}
+
+constexpr int LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                  33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// A copy of `length` bytes (3 to 258) from `distance` back (1 to 32768).
+void PutCopy(BitWriter& bits, int length, int distance) {
+    int code = 28;
+    while (LengthBase[code] > length)
+        --code;
+    PutSymbol(bits, 257 + code);
+    bits.Put(static_cast<uint32_t>(length - LengthBase[code]), LengthExtra[code]);
+    int distanceCode = 29;
+    while (DistanceBase[distanceCode] > distance)
+        --distanceCode;
+    bits.PutCode(static_cast<uint32_t>(distanceCode), 5);
+    bits.Put(static_cast<uint32_t>(distance - DistanceBase[distanceCode]),
+             DistanceExtra[distanceCode]);
+}
+
+// Any copy longer than deflate's longest, split; a remainder of 1 or 2 bytes goes as literals.
+void PutLongCopy(BitWriter& bits, size_t length, int distance, const uint8_t* bytes) {
+    size_t done = 0;
+    while (length - done >= 3) {
+        size_t part = std::min<size_t>(length - done, 258);
+        // Never leave a piece too short to copy.
+        if (length - done - part > 0 && length - done - part < 3) part -= 3;
+        PutCopy(bits, static_cast<int>(part), distance);
+        done += part;
+    }
+    for (; done < length; ++done)
+        PutSymbol(bits, bytes[done]);
+}
+
+// The end of the run of bytes equal to bytes[from], eight at a time.
+size_t RunEnd(const uint8_t* bytes, size_t from, size_t count) {
+    uint64_t pattern = bytes[from] * 0x0101010101010101ULL;
+    size_t k = from + 1;
+    while (k + 8 <= count) {
+        uint64_t word;
+        std::memcpy(&word, bytes + k, 8);
+        if (word != pattern) return k + static_cast<size_t>(__builtin_ctzll(word ^ pattern) / 8);
+        k += 8;
+    }
+    while (k < count && bytes[k] == bytes[from])
+        ++k;
+    return k;
+}
+
+// zlib's checksum, summed over runs: a run of n bytes of value v adds n * v to A and
+// n * A + v * n (n + 1) / 2 to B.
+class Adler32 {
+  public:
+    void AddRun(uint8_t value, uint64_t count) {
+        constexpr uint64_t Modulus = 65521;
+        uint64_t n = count % Modulus;
+        uint64_t triangle = (count % (2 * Modulus)) * ((count + 1) % (2 * Modulus)) / 2 % Modulus;
+        b_ = (b_ + n * a_ + value * triangle) % Modulus;
+        a_ = (a_ + n * value) % Modulus;
+    }
+    void AddBytes(const uint8_t* bytes, size_t count) {
+        for (size_t k = 0; k < count;) {
+            size_t end = RunEnd(bytes, k, count);
+            AddRun(bytes[k], end - k);
+            k = end;
+        }
+    }
+    uint32_t Value() const { return static_cast<uint32_t>(b_ << 16 | a_); }
+
+  private:
+    uint64_t a_ = 1;
+    uint64_t b_ = 0;
+};
+
+// How far two byte ranges agree from the start, up to `count`.
+size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t count) {
+    size_t k = 0;
+    while (k + 8 <= count) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+        k += 8;
+    }
+    while (k < count && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+// How many bytes from `at` on repeat the byte before `at`.
+size_t RunLength(const uint8_t* row, size_t at, size_t count) {
+    return RunEnd(row, at - 1, count) - at;
+}
+
+// The pixel rows as one zlib stream: each row a filter byte 0 and its pixels.
+std::vector<uint8_t> DeflateRows(RowSource& rows) {
+    size_t width = static_cast<size_t>(rows.width);
+    // A row's bytes as the stream holds them: the filter byte, then the pixels.
+    std::vector<uint8_t> row(width + 1, 0), above(width + 1, 0);
+    std::vector<uint8_t> out = {0x78, 0x01};
+    out.reserve(static_cast<size_t>(rows.height) * 16 + 1024);
+    BitWriter bits(out);
+    bits.Put(1, 1); // the last block
+    bits.Put(1, 2); // fixed Huffman codes
+    Adler32 checksum;
+    int distance = static_cast<int>(width + 1);
+    // Copies from the row above reach back one row: not possible past deflate's window.
+    bool useAbove = width + 1 <= 32768;
+    for (int y = 0; y < rows.height; ++y) {
+        std::copy_n(rows.Row(y), width, row.data() + 1);
+        checksum.AddBytes(row.data(), row.size());
+        size_t at = 0;
+        if (y > 0 && useAbove && CommonLength(row.data(), above.data(), row.size()) == row.size()) {
+            PutLongCopy(bits, row.size(), distance, row.data());
+            std::swap(row, above);
+            continue;
+        }
+        PutSymbol(bits, row[0]);
+        at = 1;
+        while (at < row.size()) {
+            size_t fromAbove = y > 0 && useAbove ? CommonLength(row.data() + at, above.data() + at,
+                                                                row.size() - at)
+                                                 : 0;
+            size_t run = RunLength(row.data(), at, row.size());
+            if (fromAbove >= 3 && fromAbove >= run) {
+                PutLongCopy(bits, fromAbove, distance, row.data() + at);
+                at += fromAbove;
+            } else if (run >= 3) {
+                PutLongCopy(bits, run, 1, row.data() + at);
+                at += run;
+            } else {
+                PutSymbol(bits, row[at]);
+                ++at;
+            }
+        }
+        std::swap(row, above);
+    }
+    PutSymbol(bits, 256); // end of block
+    bits.Flush();
+    PutBigEndian32(out, checksum.Value());
+    return out;
+}
+
+// A PNG text keyword and value: tEXt where the value is Latin-1, iTXt otherwise.
+void PutText(std::vector<uint8_t>& out, const std::string& key, const std::string& value) {
+    CheckKeyword(key);
+    if (value.find('\0') != std::string::npos)
+        throw std::invalid_argument("A PNG text value cannot hold a NUL byte.");
+    std::string latin1;
+    bool isLatin1 = ToLatin1(value, latin1);
+    size_t start = BeginChunk(out, isLatin1 ? "tEXt" : "iTXt");
+    out.insert(out.end(), key.begin(), key.end());
+    out.push_back(0);
+    if (isLatin1) {
+        out.insert(out.end(), latin1.begin(), latin1.end());
+    } else {
+        // Not compressed, no language, no translated keyword.
+        out.insert(out.end(), {0, 0, 0, 0});
+        out.insert(out.end(), value.begin(), value.end());
+    }
+    EndChunk(out, start);
+}
 
 std::vector<uint8_t> EncodePngRows(RowSource& rows, const TColorTable& colors,
                                    const TImageTexts& texts) {
-    PngTexts chunks(texts);
-    std::vector<uint8_t> output;
-    output.reserve(static_cast<size_t>(rows.width) * rows.height / 4 + 2048);
-    PngContext context;
-    if (!WritePng(rows, colors, chunks.Chunks(), chunks.Count(), output, context))
-        throw std::runtime_error(std::string("Cannot encode the PNG: ") + context.error);
-    return output;
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    size_t start = BeginChunk(out, "IHDR");
+    PutBigEndian32(out, static_cast<uint32_t>(rows.width));
+    PutBigEndian32(out, static_cast<uint32_t>(rows.height));
+    out.insert(out.end(),
+               {8, 3, 0, 0, 0}); // 8 bits, indexed, deflate, no filter choice, no interlace
+    EndChunk(out, start);
+    start = BeginChunk(out, "PLTE");
+    for (const RGBQUAD& color : colors)
+        out.insert(out.end(), {color.rgbRed, color.rgbGreen, color.rgbBlue});
+    EndChunk(out, start);
+    for (const auto& [key, value] : texts)
+        PutText(out, key, value);
+    std::vector<uint8_t> data = DeflateRows(rows);
+    start = BeginChunk(out, "IDAT");
+    out.insert(out.end(), data.begin(), data.end());
+    EndChunk(out, start);
+    start = BeginChunk(out, "IEND");
+    EndChunk(out, start);
+    return out;
 }
 
 void CheckScale(const TBitmap& bitmap, int scale) {

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,9 @@ struct TProgramRun {
     int ExitCode = -1;
     std::string Output;
     std::string Errors;
+    // The largest resident set the program reached, and how long it ran.
+    long PeakKilobytes = 0;
+    double Seconds = 0.0;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -56,12 +61,16 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     TProgramRun run;
     pid_t pid = 0;
+    auto start = std::chrono::steady_clock::now();
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
+        rusage usage{};
+        while (wait4(pid, &status, 0, &usage) < 0) {
         }
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.PeakKilobytes = usage.ru_maxrss;
     }
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     run.Output = ReadWholeFile(outputPath);
     run.Errors = ReadWholeFile(errorPath);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -57,10 +58,36 @@ std::vector<uint8_t> DrawnFromScratch(const TRenderOutcome& outcome, int count, 
     return picture;
 }
 
-TGifPictures Read(const std::vector<uint8_t>& bytes, bool framesToo = true) {
-    TGifPictures gif;
+// A GIF read back with every frame kept, for files small enough to hold whole.
+struct TReadBack {
+    int Width = 0;
+    int Height = 0;
+    std::string StoredLine;
+    std::vector<std::vector<uint8_t>> Frames;
+    std::array<RGBQUAD, 256> Palette{};
+};
+
+bool ReadBack(const std::vector<uint8_t>& bytes, TReadBack& gif, std::string& error,
+              bool framesToo) {
+    gif = {};
+    TGifReader reader(bytes);
+    if (!reader.Open(error)) return false;
+    gif.Width = reader.Width();
+    gif.Height = reader.Height();
+    gif.StoredLine = reader.StoredLine();
+    gif.Palette = reader.Palette();
+    if (!framesToo) return true;
+    while (reader.Next(error)) {
+        gif.Frames.push_back(reader.Picture());
+        EXPECT_EQ(static_cast<size_t>(reader.FrameCount()), gif.Frames.size());
+    }
+    return error.empty();
+}
+
+TReadBack Read(const std::vector<uint8_t>& bytes, bool framesToo = true) {
+    TReadBack gif;
     std::string error;
-    EXPECT_TRUE(ReadGif(bytes, gif, error, framesToo)) << error;
+    EXPECT_TRUE(ReadBack(bytes, gif, error, framesToo)) << error;
     return gif;
 }
 
@@ -221,6 +248,7 @@ TRenderInputs Segments(const char* count) {
 const FigureRow Figures[] = {
     {"rose", {}, 1, 100},
     {"rose at scale 2", {}, 2, 10},
+    {"rose at scale 2, 100 MB as whole frames", {}, 2, 100},
     {"spiral leaving the window", Spiral(), 1, 37},
     {"more frames than points", Segments("10"), 1, 25},
     {"one frame", {}, 1, 1},
@@ -240,21 +268,28 @@ TEST(EncodeGif, EachFrameIsTheStillOfThePointsStoredSoFar) {
         EXPECT_EQ(PlanePixels(), before) << "the plane must be left as it was";
         EXPECT_EQ(Draw2D->Row, rowFetched);
 
-        TGifPictures gif = Read(bytes);
-        ASSERT_EQ(gif.Frames.size(), static_cast<size_t>(row.Frames));
-        EXPECT_EQ(gif.Width, 500 * row.Scale);
-        EXPECT_EQ(gif.Height, 500 * row.Scale);
-        EXPECT_TRUE(gif.Frames.back() == still) << "the last frame is the still";
-        for (int k = 1; k <= row.Frames; ++k) {
+        TGifReader gif(bytes);
+        std::string error;
+        ASSERT_TRUE(gif.Open(error)) << error;
+        EXPECT_EQ(gif.Width(), 500 * row.Scale);
+        EXPECT_EQ(gif.Height(), 500 * row.Scale);
+        std::vector<uint8_t> previous;
+        while (gif.Next(error)) {
+            const int k = gif.FrameCount();
+            ASSERT_LE(k, row.Frames);
             int count = (k * points + row.Frames - 1) / row.Frames;
-            ASSERT_TRUE(gif.Frames[k - 1] == DrawnFromScratch(drawn.Outcome, count, row.Scale))
+            ASSERT_TRUE(gif.Picture() == DrawnFromScratch(drawn.Outcome, count, row.Scale))
                 << "frame " << k << " of " << row.Frames << ", " << count << " points";
+            if (k > 1)
+                for (size_t at = 0; at < gif.Picture().size(); ++at) {
+                    uint8_t was = previous[at], is = gif.Picture()[at];
+                    ASSERT_TRUE(was == is || is == IndexBlue) << "frame " << k << " pixel " << at;
+                }
+            previous = gif.Picture();
         }
-        for (size_t k = 1; k < gif.Frames.size(); ++k)
-            for (size_t at = 0; at < gif.Frames[k].size(); ++at) {
-                uint8_t was = gif.Frames[k - 1][at], is = gif.Frames[k][at];
-                ASSERT_TRUE(was == is || is == IndexBlue) << "frame " << k + 1 << " pixel " << at;
-            }
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_EQ(gif.FrameCount(), row.Frames);
+        EXPECT_TRUE(gif.Picture() == still) << "the last frame is the still";
         EXPECT_EQ(PlanePixels(), before);
     }
 }
@@ -264,19 +299,27 @@ TEST(EncodeGif, LaterFramesStoreOnlyTheRectangleThatChanged) {
         SCOPED_TRACE(row.Name);
         TDrawn drawn(row.Inputs, row.Scale);
         std::vector<uint8_t> bytes = drawn.Encode(row.Frames);
-        TGifPictures gif = Read(bytes);
         std::vector<TStoredFrame> stored = StoredFrames(bytes);
-        ASSERT_EQ(stored.size(), gif.Frames.size());
+        TGifReader gif(bytes);
+        std::string error;
+        ASSERT_TRUE(gif.Next(error)) << error;
+        EXPECT_EQ(gif.ChangedTop(), 0) << "the first frame covers the screen";
+        EXPECT_EQ(gif.ChangedRows(), gif.Height());
+        ASSERT_EQ(stored.size(), static_cast<size_t>(row.Frames));
         EXPECT_EQ(stored[0].Left, 0);
         EXPECT_EQ(stored[0].Top, 0);
-        EXPECT_EQ(stored[0].Width, gif.Width);
-        EXPECT_EQ(stored[0].Height, gif.Height);
+        EXPECT_EQ(stored[0].Width, gif.Width());
+        EXPECT_EQ(stored[0].Height, gif.Height());
         for (size_t k = 1; k < stored.size(); ++k) {
-            int left = gif.Width, right = -1, top = gif.Height, bottom = -1;
-            for (int y = 0; y < gif.Height; ++y)
-                for (int x = 0; x < gif.Width; ++x) {
-                    size_t at = static_cast<size_t>(y) * gif.Width + x;
-                    if (gif.Frames[k][at] == gif.Frames[k - 1][at]) continue;
+            std::vector<uint8_t> previous = gif.Picture();
+            ASSERT_TRUE(gif.Next(error)) << "frame " << k + 1 << ": " << error;
+            EXPECT_EQ(gif.ChangedTop(), stored[k].Top) << "frame " << k + 1;
+            EXPECT_EQ(gif.ChangedRows(), stored[k].Height) << "frame " << k + 1;
+            int left = gif.Width(), right = -1, top = gif.Height(), bottom = -1;
+            for (int y = 0; y < gif.Height(); ++y)
+                for (int x = 0; x < gif.Width(); ++x) {
+                    size_t at = static_cast<size_t>(y) * gif.Width() + x;
+                    if (gif.Picture()[at] == previous[at]) continue;
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -292,6 +335,8 @@ TEST(EncodeGif, LaterFramesStoreOnlyTheRectangleThatChanged) {
                 EXPECT_EQ(frame.Height, bottom - top + 1) << "frame " << k + 1;
             }
         }
+        EXPECT_FALSE(gif.Next(error)) << "more frames read than stored";
+        EXPECT_EQ(error, "");
         for (const TStoredFrame& frame : stored) {
             EXPECT_EQ(frame.Disposal, DISPOSE_DO_NOT);
             EXPECT_EQ(frame.Transparent, NO_TRANSPARENT_COLOR);
@@ -336,7 +381,7 @@ TEST(EncodeGif, LoopsForeverAndCarriesItsInputsBeforeTheFirstImage) {
     EXPECT_EQ(extensions[1], std::make_pair(0xFF, std::string("NETSCAPE2.0\1\0\0", 14)));
 
     for (bool framesToo : {false, true}) {
-        TGifPictures gif = Read(bytes, framesToo);
+        TReadBack gif = Read(bytes, framesToo);
         EXPECT_EQ(gif.StoredLine, line);
         EXPECT_EQ(gif.Width, 1000);
         EXPECT_EQ(gif.Height, 1000);
@@ -346,7 +391,7 @@ TEST(EncodeGif, LoopsForeverAndCarriesItsInputsBeforeTheFirstImage) {
         ASSERT_TRUE(ReadStoredLine(gif.StoredLine, texts, error)) << error;
         EXPECT_EQ(texts, drawn.Figure().Texts);
     }
-    TGifPictures gif = Read(bytes);
+    TReadBack gif = Read(bytes);
     const TColorTable& colors = Bitmap().ColorTable();
     for (int k = 0; k < 256; ++k) {
         EXPECT_EQ(gif.Palette[k].rgbRed, colors[k].rgbRed) << k;
@@ -373,7 +418,7 @@ TEST(EncodeGif, APlaneWithoutItsCurveGivesFramesOfThePlaneAsItIs) {
     ASSERT_EQ(drawn.Outcome.CurvePoints, 0);
     ASSERT_FALSE(drawn.Outcome.Samples.empty()) << "the formula must fail after some samples";
     std::vector<uint8_t> plane = PlanePixels();
-    TGifPictures gif = Read(drawn.Encode(5));
+    TReadBack gif = Read(drawn.Encode(5));
     ASSERT_EQ(gif.Frames.size(), 5u);
     for (const std::vector<uint8_t>& frame : gif.Frames)
         EXPECT_TRUE(frame == plane);
@@ -393,7 +438,7 @@ TEST(EncodeGif, RefusesWhatItCannotWriteAndLeavesThePlane) {
 
 // --- Reading ------------------------------------------------------------------------------
 
-TEST(ReadGif, ComposesEachFrameOverTheOneBefore) {
+TEST(GifReader, ComposesEachFrameOverTheOneBefore) {
     // Interlaced rows and a transparent index, as other writers use them.
     std::vector<uint8_t> bytes;
     int status = 0;
@@ -419,7 +464,7 @@ TEST(ReadGif, ComposesEachFrameOverTheOneBefore) {
     ASSERT_EQ(EGifPutLine(file, bottom, 2), GIF_OK);
     ASSERT_EQ(EGifCloseFile(file, &status), GIF_OK);
 
-    TGifPictures gif = Read(bytes);
+    TReadBack gif = Read(bytes);
     ASSERT_EQ(gif.Frames.size(), 2u);
     std::vector<uint8_t> first, second;
     for (int row = 0; row < 10; ++row)
@@ -430,40 +475,127 @@ TEST(ReadGif, ComposesEachFrameOverTheOneBefore) {
     EXPECT_EQ(gif.Frames[0], first);
     EXPECT_EQ(gif.Frames[1], second);
     EXPECT_TRUE(gif.StoredLine.empty());
+
+    TGifReader reader(bytes);
+    std::string error;
+    ASSERT_TRUE(reader.Next(error)) << error;
+    EXPECT_EQ(std::make_pair(reader.ChangedTop(), reader.ChangedRows()), std::make_pair(0, 10));
+    ASSERT_TRUE(reader.Next(error)) << error;
+    EXPECT_EQ(std::make_pair(reader.ChangedTop(), reader.ChangedRows()), std::make_pair(4, 2));
 }
 
-TEST(ReadGif, TakesTheFirstCommentThatHoldsInputs) {
+TEST(GifReader, EndsOnceAndRefusesForGood) {
+    std::vector<uint8_t> good = TGifBytes(2, 2).Images(2, 2).End();
+    TGifReader reader(good);
+    std::string error = "left from before";
+    ASSERT_TRUE(reader.Open(error));
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(reader.Picture().empty()) << "Open reads no image";
+    EXPECT_EQ(reader.FrameCount(), 0);
+    ASSERT_TRUE(reader.Open(error)) << "a second Open changes nothing";
+    ASSERT_TRUE(reader.Next(error)) << error;
+    ASSERT_TRUE(reader.Next(error)) << error;
+    EXPECT_EQ(reader.Picture(), std::vector<uint8_t>(4, 0));
+    for (int again = 0; again < 3; ++again) {
+        error = "left from before";
+        EXPECT_FALSE(reader.Next(error));
+        EXPECT_EQ(error, "") << "the end is no refusal";
+        EXPECT_EQ(reader.FrameCount(), 2);
+        EXPECT_EQ(reader.ChangedRows(), 0);
+    }
+
+    std::vector<uint8_t> bad = TGifBytes(2, 2).Image(0, 0).Image(2, 0).Image(0, 0).End();
+    TGifReader refused(bad);
+    ASSERT_TRUE(refused.Next(error)) << "Next opens the file itself: " << error;
+    EXPECT_EQ(refused.Width(), 2);
+    EXPECT_FALSE(refused.Next(error));
+    const std::string reason = error;
+    EXPECT_FALSE(reason.empty());
+    for (int again = 0; again < 3; ++again) {
+        error.clear();
+        EXPECT_FALSE(refused.Next(error)) << "no frame is read past a refusal";
+        EXPECT_EQ(error, reason);
+        EXPECT_FALSE(refused.Open(error));
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(refused.FrameCount(), 1);
+    }
+}
+
+TEST(GifReader, HoldsOnePictureWhateverTheCountOfFrames) {
+    struct Row {
+        std::string Name;
+        std::vector<uint8_t> Bytes;
+        int LargestSide, LargestFrames;
+        int Frames;
+        bool Refused;
+    };
+    const Row rows[] = {
+        {"1000 one-pixel frames on a 4000 x 4000 screen",
+         TGifBytes(4000, 4000).Images(1000, 7).End(), 4000, 1000, 1000, false},
+        {"1001 one-pixel frames", TGifBytes(1, 1).Images(1001).End(), 4000, 1000, 1000, true},
+        {"as many frames as allowed", TGifBytes(3, 3).Images(3, 3).End(), 4000, 3, 3, false},
+        {"a frame more than allowed", TGifBytes(3, 3).Images(4, 3).End(), 4000, 3, 3, true},
+        {"a screen as wide as allowed", TGifBytes(10, 4).Images(2, 10).End(), 10, 1000, 2, false},
+        {"a screen as tall as allowed", TGifBytes(4, 10).Images(2, 4).End(), 10, 1000, 2, false},
+        {"a screen wider than allowed", TGifBytes(11, 4).Images(2).End(), 10, 1000, 0, true},
+        {"a screen taller than allowed", TGifBytes(4, 11).Images(2).End(), 10, 1000, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TGifReader reader(row.Bytes, row.LargestSide, row.LargestFrames);
+        std::string error;
+        const uint8_t* picture = nullptr;
+        while (reader.Next(error)) {
+            ASSERT_EQ(reader.Picture().size(),
+                      static_cast<size_t>(reader.Width()) * reader.Height());
+            if (!picture) picture = reader.Picture().data();
+            ASSERT_EQ(reader.Picture().data(), picture)
+                << "frame " << reader.FrameCount() << " is drawn where the one before it was";
+        }
+        EXPECT_EQ(reader.FrameCount(), row.Frames);
+        EXPECT_EQ(error.empty(), !row.Refused) << error;
+    }
+}
+
+TEST(GifReader, TakesTheFirstCommentThatHoldsInputs) {
     const std::string mark = StoredLineMark;
     const std::string longest = mark + std::string((64 << 10) - mark.size(), 'x');
     struct Row {
         std::vector<std::string> Comments;
         std::string Line;
+        // Comments after the first image, which are not read for the inputs.
+        std::vector<std::string> Later = {};
     };
-    for (const Row& row : {Row{{"made by hand", mark + "a=1;", mark + "a=2;"}, mark + "a=1;"},
-                           Row{{"made by hand"}, ""}, Row{{longest}, longest}}) {
+    for (const Row& row :
+         {Row{{"made by hand", mark + "a=1;", mark + "a=2;"}, mark + "a=1;"},
+          Row{{"made by hand"}, ""}, Row{{longest}, longest}, Row{{}, "", {mark + "a=3;"}},
+          Row{{mark + "a=1;"}, mark + "a=1;", {mark + "a=3;"}}}) {
         TGifBytes file(2, 2);
         for (const std::string& comment : row.Comments)
             file.Comment(comment);
-        std::vector<uint8_t> bytes = file.Image(1, 1).End();
+        file.Image(1, 1);
+        for (const std::string& comment : row.Later)
+            file.Comment(comment).Image(0, 0);
+        std::vector<uint8_t> bytes = file.End();
         for (bool framesToo : {false, true})
             EXPECT_EQ(Read(bytes, framesToo).StoredLine, row.Line);
     }
 }
 
-TEST(ReadGif, WithoutFramesNoImageDataIsDecoded) {
+TEST(GifReader, WithoutFramesNoImageDataIsDecoded) {
     std::vector<uint8_t> bytes =
         TGifBytes(4, 4).Comment(std::string(StoredLineMark) + "a=b;").Image(0, 0).End();
     // The image's data made into garbage: a code size of 13 bits.
     bytes[bytes.size() - 6] = 13;
-    TGifPictures gif;
+    TReadBack gif;
     std::string error;
-    EXPECT_TRUE(ReadGif(bytes, gif, error, false)) << error;
+    EXPECT_TRUE(ReadBack(bytes, gif, error, false)) << error;
     EXPECT_EQ(gif.StoredLine, std::string(StoredLineMark) + "a=b;");
     EXPECT_EQ(gif.Width, 4);
-    EXPECT_FALSE(ReadGif(bytes, gif, error, true));
+    EXPECT_FALSE(ReadBack(bytes, gif, error, true));
 }
 
-TEST(ReadGif, RefusesHostileFilesQuickly) {
+TEST(GifReader, RefusesHostileFilesQuickly) {
     std::vector<uint8_t> good = TDrawn{TRenderInputs{}}.Encode(100);
     size_t firstImage = 0;
     LeadingExtensions(good, &firstImage);
@@ -501,10 +633,10 @@ TEST(ReadGif, RefusesHostileFilesQuickly) {
     for (const Row& row : rows)
         for (bool framesToo : {false, true}) {
             SCOPED_TRACE(row.Name + (framesToo ? ", frames too" : ", inputs only"));
-            TGifPictures gif;
+            TReadBack gif;
             std::string error;
             auto start = std::chrono::steady_clock::now();
-            bool read = ReadGif(row.Bytes, gif, error, framesToo);
+            bool read = ReadBack(row.Bytes, gif, error, framesToo);
             double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_LT(seconds, 5.0) << "a hang";

@@ -1,0 +1,108 @@
+// The cost of one picture of polarcurve-render, split into its steps: the Draw command on the
+// headless panel, each output's encoding (PNG beside the table, SVG, PDF and a 100-frame GIF)
+// and the write into place. A batch line is the sum of the Draw, its encodings and writes.
+#include "Draw.h"
+#include "Draw2D.h"
+#include "Files.h"
+#include "ImageFile.h"
+#include "Outputs.h"
+#include "RenderTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Several curves, so that no cache of one formula flatters the figure.
+const char* const Formulas[] = {"3*sin(6*t)", "2*cos(5*t)+1", "t/2", "3*sin(2*t)*cos(3*t)"};
+
+void Draw(benchmark::State& state) {
+    size_t k = 0;
+    for (auto _ : state) {
+        TRenderInputs inputs;
+        inputs.Formula = Formulas[k++ % std::size(Formulas)];
+        benchmark::DoNotOptimize(RenderDraw(inputs));
+    }
+}
+BENCHMARK(Draw);
+
+template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) {
+    TRenderInputs inputs;
+    TRenderOutcome outcome = RenderDraw(inputs);
+    TFigure figure{outcome, *Draw2D, 1, StoredTexts(inputs, 1)};
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto encoded = encode(figure);
+        bytes = encoded.size();
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void EncodePngOfRose(benchmark::State& state) {
+    EncodeRose(state, [](const TFigure& figure) {
+        return EncodePng(*figure.Plane.Image1->Bitmap(), 1, figure.Texts);
+    });
+}
+BENCHMARK(EncodePngOfRose);
+
+void EncodeTableOfRose(benchmark::State& state) {
+    EncodeRose(state, [](const TFigure& figure) { return EncodeTable(figure); });
+}
+BENCHMARK(EncodeTableOfRose);
+
+void EncodeSvgOfRose(benchmark::State& state) {
+    EncodeRose(state, [](const TFigure& figure) { return EncodeSvg(figure); });
+}
+BENCHMARK(EncodeSvgOfRose);
+
+void EncodePdfOfRose(benchmark::State& state) {
+    EncodeRose(state, [](const TFigure& figure) { return EncodePdf(figure); });
+}
+BENCHMARK(EncodePdfOfRose);
+
+void EncodeGifOfRose(benchmark::State& state) {
+    EncodeRose(state, [](const TFigure& figure) { return EncodeGif(figure, {100, 4.0}); });
+}
+BENCHMARK(EncodeGifOfRose)->Unit(benchmark::kMillisecond);
+
+void WritePngOfRose(benchmark::State& state) {
+    TRenderInputs inputs;
+    RenderDraw(inputs);
+    std::vector<uint8_t> bytes = EncodePng(*Draw2D->Image1->Bitmap(), 1, StoredTexts(inputs, 1));
+    char folder[] = "/tmp/polarcurve-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    std::string path = std::string(folder) + "/rose.png";
+    for (auto _ : state)
+        WriteFileAtomically(path, bytes);
+    unlink(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(WritePngOfRose);
+
+// A whole batch line as --batch runs it: options, Draw, PNG, write.
+void BatchLine(benchmark::State& state) {
+    char folder[] = "/tmp/polarcurve-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    std::string path = std::string(folder) + "/line.png";
+    size_t k = 0;
+    for (auto _ : state) {
+        TRunResult run = RenderRun({"-r", Formulas[k++ % std::size(Formulas)], "-o", path}, true);
+        if (run.Exit != 0) state.SkipWithError(run.Errors.c_str());
+    }
+    unlink(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BatchLine);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,324 @@
+#include "Batch.h"
+
+#include "Files.h"
+#include "RenderTool.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// A batch file larger than this is no list of command lines.
+constexpr size_t LargestBatch = size_t{64} << 20;
+
+struct TBatchLine {
+    int Number = 0;
+    std::string Text;
+};
+
+struct TLineResult {
+    int Exit = 0;
+    std::string FirstWritten;
+    std::string Message;
+};
+
+std::vector<uint8_t> ReadStandardInput() {
+    std::vector<uint8_t> bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0)
+            throw TFileError(std::string("cannot read the standard input: ") +
+                             std::strerror(errno));
+        if (count == 0) return bytes;
+        if (bytes.size() + static_cast<size_t>(count) > LargestBatch)
+            throw TFileError("cannot read the standard input: more than " +
+                             std::to_string(LargestBatch) + " bytes");
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+std::vector<TBatchLine> LinesOf(const std::vector<uint8_t>& bytes) {
+    std::vector<TBatchLine> lines;
+    size_t at = 0;
+    for (int number = 1; at < bytes.size(); ++number) {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n')
+            ++end;
+        std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text[first] != '#')
+            lines.push_back({number, std::move(text)});
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    return line;
+}
+
+TLineResult RunLine(const TBatchLine& line, const std::string& file) {
+    std::vector<std::string> words;
+    std::string error;
+    TLineResult result;
+    if (!SplitWords(line.Text, words, error)) {
+        result.Exit = ExitUsage;
+        result.Message = "polarcurve-render: " + error;
+    } else {
+        TRunResult run = RenderRun(words, true);
+        result.Exit = run.Exit;
+        if (!run.Written.empty()) result.FirstWritten = run.Written.front();
+        result.Message = FirstLine(run.Errors.empty() ? run.Output : run.Errors);
+        // The whole of what the line said, for whoever reads the standard error.
+        if (!run.Errors.empty()) {
+            std::string said = run.Errors;
+            for (size_t at = 0; at < said.size();) {
+                size_t end = said.find('\n', at);
+                std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line.Number,
+                             said.substr(at, end - at).c_str());
+                at = end == std::string::npos ? said.size() : end + 1;
+            }
+        }
+    }
+    return result;
+}
+
+void PrintManifestLine(int number, const TLineResult& result) {
+    std::string written = result.FirstWritten.empty() ? "-" : result.FirstWritten;
+    std::replace(written.begin(), written.end(), '\t', ' ');
+    std::replace(written.begin(), written.end(), '\n', ' ');
+    std::printf("%d\t%s\t%d\t%s\n", number, written.c_str(), result.Exit, result.Message.c_str());
+}
+
+class TProgress {
+  public:
+    explicit TProgress(size_t total) : total_(total), shown_(isatty(STDERR_FILENO)) {}
+    void Done(size_t count) {
+        if (!shown_) return;
+        double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(stderr, "\r%zu of %zu pictures, %.0f a second ", count, total_,
+                     seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
+        if (count == total_) std::fputc('\n', stderr);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    size_t total_;
+    bool shown_;
+    Clock::time_point start_ = Clock::now();
+};
+
+// --- Worker processes ------------------------------------------------------------------
+//
+// The Draw command's state is one per process: each worker takes every jobs-th line and
+// sends its results back as records of length-prefixed fields.
+
+void PutField(std::string& record, const std::string& field) {
+    uint32_t size = static_cast<uint32_t>(field.size());
+    record.append(reinterpret_cast<const char*>(&size), sizeof size);
+    record += field;
+}
+
+bool TakeField(std::string& buffer, size_t& at, std::string& field) {
+    uint32_t size;
+    if (buffer.size() - at < sizeof size) return false;
+    std::memcpy(&size, buffer.data() + at, sizeof size);
+    if (buffer.size() - at - sizeof size < size) return false;
+    field = buffer.substr(at + sizeof size, size);
+    at += sizeof size + size;
+    return true;
+}
+
+void WriteAllTo(int fd, const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) _exit(ExitCannotWrite);
+        written += static_cast<size_t>(count);
+    }
+}
+
+[[noreturn]] void Work(const std::vector<TBatchLine>& lines, size_t first, size_t step, int fd,
+                       const std::string& file) {
+    for (size_t k = first; k < lines.size(); k += step) {
+        TLineResult result = RunLine(lines[k], file);
+        std::string record;
+        PutField(record, std::to_string(k));
+        PutField(record, std::to_string(result.Exit));
+        PutField(record, result.FirstWritten);
+        PutField(record, result.Message);
+        WriteAllTo(fd, record);
+    }
+    std::fflush(stderr);
+    _exit(0);
+}
+
+std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLine>& lines, int jobs,
+                                                     const std::string& file, TProgress& progress,
+                                                     int& highest) {
+    std::vector<std::optional<TLineResult>> results(lines.size());
+    struct TWorker {
+        pid_t Pid;
+        int Fd;
+        std::string Buffer;
+    };
+    std::vector<TWorker> workers;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int w = 0; w < jobs; ++w) {
+        int ends[2];
+        if (pipe(ends) != 0) throw std::runtime_error("cannot start a worker process");
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("cannot start a worker process");
+        if (pid == 0) {
+            close(ends[0]);
+            for (const TWorker& other : workers)
+                close(other.Fd);
+            Work(lines, static_cast<size_t>(w), static_cast<size_t>(jobs), ends[1], file);
+        }
+        close(ends[1]);
+        workers.push_back({pid, ends[0], {}});
+    }
+    size_t printed = 0, done = 0;
+    size_t open = workers.size();
+    while (open > 0) {
+        std::vector<pollfd> polled;
+        for (const TWorker& worker : workers)
+            polled.push_back({worker.Fd, POLLIN, 0});
+        if (poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("cannot hear from the worker processes");
+        }
+        for (size_t w = 0; w < workers.size(); ++w) {
+            if (workers[w].Fd < 0 || !(polled[w].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[65536];
+            ssize_t count = read(workers[w].Fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                close(workers[w].Fd);
+                workers[w].Fd = -1;
+                polled[w].fd = -1;
+                --open;
+                continue;
+            }
+            std::string& pending = workers[w].Buffer;
+            pending.append(buffer, static_cast<size_t>(count));
+            for (;;) {
+                size_t at = 0;
+                std::string index, exit, written, message;
+                if (!TakeField(pending, at, index) || !TakeField(pending, at, exit) ||
+                    !TakeField(pending, at, written) || !TakeField(pending, at, message))
+                    break;
+                pending.erase(0, at);
+                results[std::stoul(index)] = TLineResult{std::stoi(exit), written, message};
+                progress.Done(++done);
+            }
+        }
+        // The manifest keeps the lines' order, whichever worker finishes first.
+        while (printed < lines.size() && results[printed]) {
+            highest = std::max(highest, results[printed]->Exit);
+            PrintManifestLine(lines[printed].Number, *results[printed]);
+            ++printed;
+        }
+        std::fflush(stdout);
+    }
+    for (const TWorker& worker : workers) {
+        int status = 0;
+        waitpid(worker.Pid, &status, 0);
+    }
+    // A worker that died took its remaining lines with it: each is reported, not skipped.
+    for (; printed < lines.size(); ++printed) {
+        TLineResult lost{ExitCannotWrite, "", "polarcurve-render: the worker process died"};
+        if (results[printed]) lost = *results[printed];
+        highest = std::max(highest, lost.Exit);
+        PrintManifestLine(lines[printed].Number, lost);
+    }
+    return results;
+}
+
+} // namespace
+
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    for (size_t k = 0; k < line.size(); ++k) {
+        char c = line[k];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '#' && !inWord) {
+            break;
+        } else if (c == '\'') {
+            size_t end = line.find('\'', k + 1);
+            if (end == std::string::npos) {
+                error = "a ' quote that is not closed";
+                return false;
+            }
+            word += line.substr(k + 1, end - k - 1);
+            inWord = true;
+            k = end;
+        } else if (c == '"') {
+            inWord = true;
+            for (++k;; ++k) {
+                if (k >= line.size()) {
+                    error = "a \" quote that is not closed";
+                    return false;
+                }
+                if (line[k] == '"') break;
+                if (line[k] == '\\' && k + 1 < line.size() &&
+                    std::strchr("$`\"\\", line[k + 1]) != nullptr)
+                    ++k;
+                word += line[k];
+            }
+        } else if (c == '\\') {
+            if (k + 1 >= line.size()) {
+                error = "a backslash at the end of the line";
+                return false;
+            }
+            word += line[++k];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return true;
+}
+
+int RunBatch(const std::string& file, int jobs) {
+    std::vector<TBatchLine> lines =
+        LinesOf(file == "-" ? ReadStandardInput() : ReadRegularFile(file, LargestBatch));
+    std::string shown = file == "-" ? "stdin" : file;
+    if (jobs == 0) jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(lines.size())));
+    TProgress progress(lines.size());
+    int highest = ExitWritten;
+    if (jobs > 1) {
+        RunInWorkers(lines, jobs, shown, progress, highest);
+        return highest;
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        TLineResult result = RunLine(lines[k], shown);
+        highest = std::max(highest, result.Exit);
+        PrintManifestLine(lines[k].Number, result);
+        progress.Done(k + 1);
+    }
+    return highest;
+}

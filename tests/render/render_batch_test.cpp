@@ -1,0 +1,151 @@
+// --batch: many runs in one process, each writing exactly what a run of its own writes, with
+// a manifest of what each did.
+#include "RunProgram.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Tool = RENDER_TOOL_PATH;
+
+struct BatchLine {
+    // As the line is written in the batch file, and the same words for a run of its own.
+    std::string Text;
+    std::vector<std::string> Words;
+    int ExitCode;
+    std::string FirstWritten;
+};
+
+// Good and bad lines in an order that lets anything one leaves behind show in the next: a
+// drawn plane before a command that ends before clearing it, a fault before a formula, a
+// failed write between two good ones.
+const std::vector<BatchLine> Lines = {
+    {"-o a.png", {"-o", "a.png"}, 0, "a.png"},
+    {"--y2 1e400 --keep -o kept.png", {"--y2", "1e400", "--keep", "-o", "kept.png"}, 1, "kept.png"},
+    {"-r 'ln(t)' -o b.png", {"-r", "ln(t)", "-o", "b.png"}, 1, "-"},
+    {"--colour red -o c.png", {"--colour", "red", "-o", "c.png"}, 2, "-"},
+    {"-o missing/d.png", {"-o", "missing/d.png"}, 3, "-"},
+    {"-r \"1/(t-1.5)\" --t2 3 -n 6 --table e.csv --keep -o e.png",
+     {"-r", "1/(t-1.5)", "--t2", "3", "-n", "6", "--table", "e.csv", "--keep", "-o", "e.png"},
+     1,
+     "e.csv"},
+    {"-r t --t2 18.85 -n 600 --x1 -20 --x2 20 --y1 -20 --y2 20 -o f.svg -o f.pdf --animate "
+     "f.gif --frames 10",
+     {"-r",   "t",     "--t2",      "18.85", "-n",       "600", "--x1", "-20",
+      "--x2", "20",    "--y1",      "-20",   "--y2",     "20",  "-o",   "f.svg",
+      "-o",   "f.pdf", "--animate", "f.gif", "--frames", "10"},
+     0,
+     "f.svg"},
+    {"--from a.png -n 50 --no-axes --scale 2 -o g.bmp",
+     {"--from", "a.png", "-n", "50", "--no-axes", "--scale", "2", "-o", "g.bmp"},
+     0,
+     "g.bmp"},
+    {"-r '2*t' --t2 '2*pi' -o 'h i.png'",
+     {"-r", "2*t", "--t2", "2*pi", "-o", "h i.png"},
+     0,
+     "h i.png"},
+    {"--check a.png", {"--check", "a.png"}, 0, "-"},
+    {"-o j.png --batch other", {"-o", "j.png", "--batch", "other"}, 2, "-"},
+};
+
+std::map<std::string, std::string> FilesIn(const TScratchFolder& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    return files;
+}
+
+std::vector<std::vector<std::string>> Manifest(const std::string& output) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line)) {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            fields.push_back(line.substr(at, tab - at));
+        fields.push_back(line.substr(at));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TProgramRun RunBatch(const TScratchFolder& folder, const std::string& jobs) {
+    std::ofstream batch(folder / "lines.txt");
+    batch << "# a worksheet\n\n";
+    for (const BatchLine& line : Lines)
+        batch << line.Text << "\n   # indented comment\n";
+    batch.close();
+    return RunProgram(Tool, {"--batch", "lines.txt", "-j", jobs}, folder.Path());
+}
+
+TEST(Batch, EachLineWritesWhatARunOfItsOwnWrites) {
+    TScratchFolder single, batched;
+    std::vector<int> singleExits;
+    for (const BatchLine& line : Lines)
+        singleExits.push_back(RunProgram(Tool, line.Words, single.Path()).ExitCode);
+
+    TProgramRun run = RunBatch(batched, "1");
+    EXPECT_EQ(run.ExitCode, 3) << run.Errors; // the highest of the lines'
+    std::map<std::string, std::string> expected = FilesIn(single), got = FilesIn(batched);
+    got.erase("lines.txt");
+    ASSERT_EQ(expected.size(), got.size());
+    for (const auto& [name, bytes] : expected) {
+        ASSERT_TRUE(got.count(name)) << name;
+        EXPECT_TRUE(got[name] == bytes) << name << " differs from a run of its own";
+    }
+
+    auto manifest = Manifest(run.Output);
+    ASSERT_EQ(manifest.size(), Lines.size()) << run.Output;
+    for (size_t k = 0; k < Lines.size(); ++k) {
+        const auto& row = manifest[k];
+        ASSERT_EQ(row.size(), 4u) << run.Output;
+        // Two lines of comments before the first, one after each.
+        EXPECT_EQ(row[0], std::to_string(3 + 2 * k));
+        EXPECT_EQ(row[1], Lines[k].FirstWritten) << Lines[k].Text;
+        EXPECT_EQ(row[2], std::to_string(Lines[k].ExitCode)) << Lines[k].Text;
+        EXPECT_EQ(singleExits[k], Lines[k].ExitCode) << Lines[k].Text;
+    }
+    EXPECT_EQ(manifest[2][3], "Nepřípustný argument logaritmu");
+    EXPECT_EQ(manifest[3][3], "polarcurve-render: unknown option '--colour'");
+    EXPECT_EQ(manifest[8][3], "polarcurve-render: --t2 '2*pi' is read as 2");
+    EXPECT_EQ(manifest[9][3], "0 pixels differ");
+    EXPECT_EQ(manifest[0][3], "");
+}
+
+TEST(Batch, WorkerProcessesGiveTheSameFilesAndManifest) {
+    TScratchFolder one, two;
+    TProgramRun first = RunBatch(one, "1");
+    TProgramRun second = RunBatch(two, "2");
+    EXPECT_EQ(first.ExitCode, second.ExitCode);
+    EXPECT_EQ(first.Output, second.Output);
+    EXPECT_TRUE(FilesIn(one) == FilesIn(two));
+}
+
+TEST(Batch, ABadBatchFileOrCommandLine) {
+    TScratchFolder folder;
+    TProgramRun missing = RunProgram(Tool, {"--batch", "none.txt"}, folder.Path());
+    EXPECT_EQ(missing.ExitCode, 3);
+    EXPECT_EQ(missing.Errors.rfind("polarcurve-render: cannot read none.txt: ", 0), 0u);
+    TProgramRun extra = RunProgram(Tool, {"--batch", "none.txt", "-r", "t"}, folder.Path());
+    EXPECT_EQ(extra.ExitCode, 2);
+    std::ofstream(folder / "quotes.txt") << "-r 'sin(t) -o x.png\n-o y.png -o -\n";
+    TProgramRun quotes = RunProgram(Tool, {"--batch", "quotes.txt"}, folder.Path());
+    EXPECT_EQ(quotes.ExitCode, 2);
+    auto manifest = Manifest(quotes.Output);
+    ASSERT_EQ(manifest.size(), 2u);
+    EXPECT_EQ(manifest[0][2], "2");
+    EXPECT_EQ(manifest[1][2], "2");
+    EXPECT_FALSE(std::filesystem::exists(folder / "y.png"));
+}
+
+} // namespace

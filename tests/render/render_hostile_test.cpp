@@ -1,0 +1,361 @@
+// polarcurve-render against files and targets that are not what they seem: pictures that
+// claim more than they hold, things that are not files, interrupted writes, links and long
+// names. Every refusal must be quick, small and name the file.
+#include "RunProgram.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::PrintTo;
+using test_support::RowName;
+
+const std::string Tool = RENDER_TOOL_PATH;
+
+TProgramRun Render(const TScratchFolder& folder, std::vector<std::string> arguments) {
+    return RunProgram(Tool, arguments, folder.Path());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FolderEntries(const TScratchFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- PNG files made by hand ------------------------------------------------------------
+
+std::string BigEndian(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A chunk with the length it really has, or a claimed one.
+std::string Chunk(const std::string& type, const std::string& data, int64_t claimed = -1) {
+    std::string typeAndData = type + data;
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), typeAndData.size()));
+    return BigEndian(claimed < 0 ? static_cast<uint32_t>(data.size())
+                                 : static_cast<uint32_t>(claimed)) +
+           typeAndData + BigEndian(crc);
+}
+
+std::string Deflated(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+    out.resize(size);
+    return out;
+}
+
+std::string Header(uint32_t width, uint32_t height) {
+    return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", BigEndian(width) + BigEndian(height) +
+                                                   std::string("\x08\x03\x00\x00\x00", 5));
+}
+
+// A 1x1 indexed picture's palette and pixel data.
+std::string OnePixel() {
+    return Chunk("PLTE", std::string(3, '\xff')) + Chunk("IDAT", Deflated(std::string(2, '\0')));
+}
+
+std::string Text(const std::string& keyword, const std::string& value) {
+    return Chunk("tEXt", keyword + '\0' + value);
+}
+
+// The eight inputs, so that a file passes every check but the one a row breaks.
+std::string Inputs(const std::string& formula = "t") {
+    return Text("polarcurve.formula", formula) + Text("polarcurve.x1", "-4") +
+           Text("polarcurve.x2", "4") + Text("polarcurve.y1", "-4") + Text("polarcurve.y2", "4") +
+           Text("polarcurve.t1", "0") + Text("polarcurve.t2", "6.28") +
+           Text("polarcurve.segments", "50");
+}
+
+std::string End() {
+    return Chunk("IEND", "");
+}
+
+struct HostileRow {
+    const char* Name;
+    // Made in the folder under the name "hostile".
+    std::function<void(const std::string& path)> Make;
+    // What the message must say after "cannot read hostile: ".
+    std::string Reason;
+    bool CheckToo = true;
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+const HostileRow HostileRows[] = {
+    {"TextChunkClaimingTwoGigabytes",
+     [](const std::string& path) {
+         WriteBytes(path, Header(1, 1) + Chunk("tEXt", "a\0b", 0x7FFFFFFF).substr(0, 11));
+     },
+     "the file is truncated"},
+    {"CompressedTextInflatingFar",
+     [](const std::string& path) {
+         std::string zText = Chunk("zTXt", std::string("polarcurve.x1\0\0", 15) +
+                                               Deflated(std::string(7'900'000, '4')));
+         std::string file = Header(1, 1);
+         for (int k = 0; k < 100; ++k)
+             file += zText;
+         WriteBytes(path, file + OnePixel() + End());
+     },
+     "a compressed text chunk inflates to more than"},
+    {"TooManyTextChunks",
+     [](const std::string& path) {
+         std::string file = Header(1, 1);
+         for (int k = 0; k < 65; ++k)
+             file += Text("k" + std::to_string(k), "v");
+         WriteBytes(path, file + OnePixel() + End());
+     },
+     "more than 64 text chunks"},
+    {"TextChunkTooLong",
+     [](const std::string& path) {
+         WriteBytes(path, Header(1, 1) + Text("polarcurve.formula", std::string(2 << 20, 't')) +
+                              OnePixel() + End());
+     },
+     "a tEXt chunk of"},
+    {"DamagedCrc",
+     [](const std::string& path) {
+         std::string file = Header(1, 1) + Inputs() + OnePixel() + End();
+         file[40] ^= 1;
+         WriteBytes(path, file);
+     },
+     "(its CRC does not match)"},
+    {"InvalidUtf8InInternationalText",
+     [](const std::string& path) {
+         WriteBytes(path, Header(1, 1) +
+                              Chunk("iTXt", std::string("polarcurve.t2\0\0\0\0\0", 18) + "\xC3(") +
+                              Inputs() + OnePixel() + End());
+     },
+     "polarcurve.t2 holds a text that is not UTF-8"},
+    {"NulInsideAValue",
+     [](const std::string& path) {
+         WriteBytes(path, Header(1, 1) + Text("polarcurve.formula", std::string("t\0+1", 4)) +
+                              Inputs() + OnePixel() + End());
+     },
+     "polarcurve.formula holds a text with a NUL byte"},
+    {"LargerThanAnyFileOfOurs",
+     [](const std::string& path) {
+         WriteBytes(path, Header(1, 1));
+         std::filesystem::resize_file(path, std::uintmax_t{33} << 20);
+     },
+     "more than any file this program writes"},
+    {"AFolder", [](const std::string& path) { std::filesystem::create_directory(path); },
+     "it is a folder"},
+    {"AFifoWithNoWriter", [](const std::string& path) { mkfifo(path.c_str(), 0600); },
+     "not a regular file"},
+    {"ALinkToTheEndlessZeros",
+     [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+     "not a regular file"},
+    {"NotAFileOfOurs", [](const std::string& path) { WriteBytes(path, "GIF? no: plain text"); },
+     "not a file polarcurve-render writes"},
+    {"AHugeBmpHeader",
+     [](const std::string& path) {
+         std::string bmp(1078, '\0');
+         bmp[0] = 'B';
+         bmp[1] = 'M';
+         bmp[14] = 40;
+         bmp[19] = bmp[23] = 0x40; // 16384 x 16384
+         bmp[26] = 1;
+         bmp[28] = 8;
+         WriteBytes(path, bmp);
+     },
+     "a BMP without stored inputs"},
+};
+
+class Hostile : public testing::TestWithParam<HostileRow> {};
+
+// Far under what the reproductions took (seconds, and up to 2 GB), with room for the
+// sanitizers' own memory.
+constexpr long LargestKilobytes = 100 * 1024;
+constexpr double LongestSeconds = 5.0;
+
+TEST_P(Hostile, RefusedQuicklyWithTheFileAndTheReason) {
+    const HostileRow& row = GetParam();
+    TScratchFolder folder;
+    row.Make(folder / "hostile");
+    for (const char* option : {"--from", "--check"}) {
+        std::vector<std::string> arguments = {option, "hostile"};
+        if (std::string(option) == "--from") arguments.insert(arguments.end(), {"-o", "out.png"});
+        TProgramRun run = Render(folder, arguments);
+        EXPECT_EQ(run.ExitCode, 3) << option << ": " << run.Errors;
+        std::string start = "polarcurve-render: cannot read hostile: ";
+        EXPECT_EQ(run.Errors.rfind(start, 0), 0u) << option << ": " << run.Errors;
+        EXPECT_NE(run.Errors.find(row.Reason), std::string::npos) << option << ": " << run.Errors;
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+        EXPECT_LT(run.PeakKilobytes, LargestKilobytes) << option;
+        EXPECT_LT(run.Seconds, LongestSeconds) << option;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, Hostile, testing::ValuesIn(HostileRows), RowName());
+
+TEST(RenderTool, FromReadsNoPixelsAndCheckDecodesOnlySizesItWrites) {
+    TScratchFolder folder;
+    // 16384 x 16384 pixels claimed, a few bytes of pixel data: --from takes the inputs
+    // without touching them, --check refuses the size before decoding.
+    WriteBytes(folder / "huge.png", Header(16384, 16384) + Inputs("2") + OnePixel() + End());
+    TProgramRun from = Render(folder, {"--from", "huge.png", "-o", "out.png"});
+    EXPECT_EQ(from.ExitCode, 0) << from.Errors;
+    EXPECT_LT(from.PeakKilobytes, LargestKilobytes);
+    TProgramRun check = Render(folder, {"--check", "huge.png"});
+    EXPECT_EQ(check.ExitCode, 3);
+    EXPECT_EQ(check.Errors, "polarcurve-render: cannot read huge.png: 16384x16384 pixels, not "
+                            "the 500x500 its scale 1 gives\n");
+    EXPECT_LT(check.PeakKilobytes, LargestKilobytes);
+}
+
+TEST(RenderTool, AValueFromAFileIsReadAsTheSameValueOnTheCommandLine) {
+    TScratchFolder folder;
+    WriteBytes(folder / "stored.png", Header(1, 1) + Text("polarcurve.formula", "t") +
+                                          Text("polarcurve.x1", "-4") + Text("polarcurve.x2", "4") +
+                                          Text("polarcurve.y1", "-4") + Text("polarcurve.y2", "4") +
+                                          Text("polarcurve.t1", "0") +
+                                          Text("polarcurve.t2", "2*pi") +
+                                          Text("polarcurve.segments", "50") + OnePixel() + End());
+    TProgramRun noted = Render(folder, {"--from", "stored.png", "-o", "out.png"});
+    EXPECT_EQ(noted.ExitCode, 0);
+    EXPECT_EQ(noted.Errors, "polarcurve-render: --t2 '2*pi' is read as 2 (stored in stored.png)\n");
+    TProgramRun strict = Render(folder, {"--from", "stored.png", "--strict", "-o", "strict.png"});
+    EXPECT_EQ(strict.ExitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder / "strict.png"));
+    // Given on the command line, the same text is noted the same way, and overrides the file.
+    TProgramRun given = Render(folder, {"--from", "stored.png", "--t2", "6,28", "-o", "out.png"});
+    EXPECT_EQ(given.Errors, "polarcurve-render: --t2 '6,28' is read as 6\n");
+}
+
+// --- Writing ---------------------------------------------------------------------------
+
+TEST(RenderTool, WritesThroughALinkAndKeepsAFilesMode) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"-n", "10", "-o", "real.png"}).ExitCode, 0);
+    chmod((folder / "real.png").c_str(), 0640);
+    std::filesystem::create_symlink("real.png", folder / "link.png");
+    ASSERT_EQ(Render(folder, {"-o", "link.png"}).ExitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+    struct stat status;
+    ASSERT_EQ(stat((folder / "real.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    TProgramRun check = Render(folder, {"--check", "link.png"});
+    EXPECT_EQ(check.Output, "0 pixels differ\n");
+    EXPECT_EQ(check.ExitCode, 0);
+
+    // A link to a file not there yet names the file to make.
+    std::filesystem::create_symlink("later.png", folder / "dangling.png");
+    ASSERT_EQ(Render(folder, {"-o", "dangling.png"}).ExitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "later.png"));
+    EXPECT_EQ(FolderEntries(folder),
+              (std::vector<std::string>{"dangling.png", "later.png", "link.png", "real.png"}));
+}
+
+TEST(RenderTool, AnyNameTheFileSystemTakesWorks) {
+    TScratchFolder folder;
+    std::string longest = std::string(251, 'n') + ".png";
+    ASSERT_EQ(longest.size(), 255u);
+    TProgramRun first = Render(folder, {"-o", longest});
+    EXPECT_EQ(first.ExitCode, 0) << first.Errors;
+    // Replacing it goes through a temporary name, which must be short too.
+    TProgramRun again = Render(folder, {"-n", "20", "-o", longest});
+    EXPECT_EQ(again.ExitCode, 0) << again.Errors;
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{longest});
+}
+
+TEST(RenderTool, ADeviceIsWrittenIntoNotReplaced) {
+    TScratchFolder folder;
+    TProgramRun run = Render(folder, {"-o", "/dev/null.png"});
+    EXPECT_EQ(run.ExitCode, 3); // no such device: a name like any other in a folder not ours
+    std::filesystem::create_symlink("/dev/null", folder / "null.png");
+    TProgramRun device = Render(folder, {"-o", "null.png"});
+    EXPECT_EQ(device.ExitCode, 0) << device.Errors;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Starts the tool, stops it with `signal` after a moment, and returns whether it was still
+// running then.
+bool Interrupt(const TScratchFolder& folder, const std::vector<std::string>& arguments, int signal,
+               int microseconds) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.Path().c_str()) != 0) _exit(99);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(Tool.c_str(), argv.data());
+        _exit(98);
+    }
+    usleep(static_cast<useconds_t>(microseconds));
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+TEST(RenderTool, NoSignalLeavesAFileBehind) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"-o", "old.png"}).ExitCode, 0);
+    std::string old = ReadWholeFile(folder / "old.png");
+    std::mt19937 random(12345);
+    int interrupted = 0;
+    const int signals[] = {SIGINT, SIGTERM, SIGKILL, SIGHUP};
+    for (int run = 0; run < 40; ++run) {
+        int signal = signals[run % 4];
+        interrupted += Interrupt(folder, {"--scale", "8", "-o", "new.png", "-o", "old.png"}, signal,
+                                 static_cast<int>(random() % 40000));
+        // Whatever was interrupted, each target is whole: absent, the old file or a new one.
+        for (const std::string& name : FolderEntries(folder))
+            ASSERT_TRUE(name == "old.png" || name == "new.png")
+                << name << " after signal " << signal;
+        std::string now = ReadWholeFile(folder / "old.png");
+        ASSERT_TRUE(now == old || now.size() > old.size()) << "old.png is damaged";
+    }
+    // The runs must have been stopped at work, not only before or after it.
+    EXPECT_GT(interrupted, 10);
+}
+
+TEST(RenderTool, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    TScratchFolder folder;
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit limit{100'000, 100'000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (chdir(folder.Path().c_str()) != 0) _exit(99);
+        int errors = open(".errors", O_WRONLY | O_CREAT, 0600);
+        dup2(errors, 2);
+        execl(Tool.c_str(), Tool.c_str(), "--scale", "8", "-o", "big.bmp", nullptr);
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadWholeFile(folder / ".errors"),
+              "polarcurve-render: cannot write big.bmp: File too large\n");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{".errors"});
+}
+
+} // namespace
