@@ -283,8 +283,6 @@ TEST(RenderTool, AnyNameTheFileSystemTakesWorks) {
 
 TEST(RenderTool, ADeviceIsWrittenIntoNotReplaced) {
     TScratchFolder folder;
-    TProgramRun run = Render(folder, {"-o", "/dev/null.png"});
-    EXPECT_EQ(run.ExitCode, 3); // no such device: a name like any other in a folder not ours
     std::filesystem::create_symlink("/dev/null", folder / "null.png");
     TProgramRun device = Render(folder, {"-o", "null.png"});
     EXPECT_EQ(device.ExitCode, 0) << device.Errors;

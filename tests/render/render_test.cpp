@@ -86,7 +86,11 @@ const OutcomeRow OutcomeRows[] = {
      "Dělení nulou\nat sample 4 of 8, t = 1.5\n",
      false},
     {"CompileErrorHasNoSample", {"-r", "3*sin(6*t"}, 1, "Chybny vyraz\n", false},
-    {"FaultAsTheErrorBoxShowsIt", {"--x1", "-4 "}, 1, "Floating point division by zero.\n", false},
+    {"FaultAsTheErrorBoxShowsIt",
+     {"--x1", "-4 "},
+     1,
+     "polarcurve-render: --x1 '-4 ' is read as 4\nFloating point division by zero.\n",
+     false},
     {"OverflowingEdit", {"--y2", "1e400"}, 1, "Floating point overflow.\n", false},
     {"TooManyPoints", {"-n", "801"}, 1, "Příliš mnoho bodů (nejvýše 801)\n", false},
     {"KeepWritesThePlaneAnyway",
@@ -102,6 +106,47 @@ const OutcomeRow OutcomeRows[] = {
     {"ScaleTooLarge", {"--scale", "9"}, 2, "polarcurve-render: --scale takes", false},
     {"ScaleNotANumber", {"--scale", "2x"}, 2, "polarcurve-render: --scale takes", false},
     {"StrayArgument", {"extra"}, 2, "polarcurve-render: unexpected argument 'extra'", false},
+    {"LongOptionWithOneDash",
+     {"-x1", "5"},
+     2,
+     "polarcurve-render: unknown option '-x' in '-x1'; did you mean --x1?",
+     false},
+    {"UnknownLetterInACluster",
+     {"-Zo", "x.png"},
+     2,
+     "polarcurve-render: unknown option '-Z'\n",
+     false},
+    {"AmbiguousPrefix",
+     {"--x", "1"},
+     2,
+     "polarcurve-render: option '--x' is ambiguous: --x1, --x2\n",
+     false},
+    {"UniquePrefix", {"--form", "t"}, 0, "", true},
+    {"EmptyFrom", {"--from", ""}, 2, "polarcurve-render: --from needs a file name", false},
+    {"EmptyCheck", {"--check", ""}, 2, "polarcurve-render: --check needs a file name", false},
+    {"CheckBesideAnOutput",
+     {"--check", "a.png"},
+     2,
+     "polarcurve-render: --check compares and writes nothing",
+     false},
+    {"LenientReadingNotedOncePerOption",
+     {"--t2", "2*pi", "--x1", "-4", "--y1", "-4 "},
+     1,
+     "polarcurve-render: --y1 '-4 ' is read as 4\npolarcurve-render: --t2 '2*pi' is read as "
+     "2\nFloating point division by zero.\n",
+     false},
+    {"LenientReadingDrawsAsTheWindowDoes",
+     {"--t2", "6.28x", "-n", "6,5"},
+     0,
+     "polarcurve-render: --t2 '6.28x' is read as 628\npolarcurve-render: --segments '6,5' is "
+     "read as 6\n",
+     true},
+    {"StrictRefusesALenientReading",
+     {"--t2", "2*pi", "--strict"},
+     2,
+     "polarcurve-render: --t2 '2*pi' is read as 2 (--strict)",
+     false},
+    {"AxesBackOnAfterNoAxes", {"--no-axes", "--axes"}, 0, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, Outcomes, testing::ValuesIn(OutcomeRows), RowName());
@@ -122,9 +167,16 @@ TEST(RenderTool, HelpListsEveryOptionWithItsDefault) {
     TScratchFolder folder;
     TProgramRun help = Render(folder, {"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    for (const char* text : {"--formula", "3*sin(6*t)", "--x1", "--x2", "--y1", "--y2", "--t1",
-                             "--t2", "6.28", "--segments", "500", "--no-axes", "--keep", "--scale",
-                             "--from", "--check", "--output", "--version"})
+    for (const char* text : {"--formula",  "3*sin(6*t)", "--x1",
+                             "--x2",       "--y1",       "--y2",
+                             "--t1",       "--t2",       "6.28",
+                             "--segments", "500",        "--axes",
+                             "--no-axes",  "--keep",     "--strict",
+                             "--scale",    "--from",     "--check",
+                             "--output",   "--table",    "--animate",
+                             "--frames",   "--seconds",  "--batch",
+                             "--jobs",     "--version",  "At most 801 points",
+                             "past t2"})
         EXPECT_NE(help.Output.find(text), std::string::npos) << text;
 }
 
@@ -264,7 +316,8 @@ TEST(RenderTool, PicturesItDidNotWriteAreRefused) {
     std::ofstream(folder / "garbage.png") << "not a picture";
     TProgramRun garbage = Render(folder, {"--check", "garbage.png"});
     EXPECT_EQ(garbage.ExitCode, 3);
-    EXPECT_EQ(garbage.Errors.rfind("polarcurve-render: garbage.png: ", 0), 0u) << garbage.Errors;
+    EXPECT_EQ(garbage.Errors.rfind("polarcurve-render: cannot read garbage.png: ", 0), 0u)
+        << garbage.Errors;
 
     TIndexedImage plain;
     plain.Width = plain.Height = 2;
