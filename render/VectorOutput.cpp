@@ -1,14 +1,399 @@
 #include "Outputs.h"
 
-std::vector<uint8_t> EncodeSvg(const TFigure&) {
-    throw std::runtime_error("SVG is not written yet");
+#include "Draw2D.h"
+#include "FontRaster.h"
+#include "RunTime.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// A PDF keeps its dates; a fixed one makes the same figure give the same bytes. cairo 1.16
+// writes a date given to it without the "D:" a PDF date begins with: the same date to the
+// minute, with the prefix, takes exactly as many bytes, so it replaces cairo's without moving
+// any offset the cross-reference table holds.
+constexpr const char* FixedDate = "2000-01-01T00:00:00Z";
+constexpr std::string_view FixedDateAsWritten = "(20000101000000Z)";
+constexpr std::string_view FixedDateAsPdf = "(D:200001010000Z)";
+static_assert(FixedDateAsWritten.size() == FixedDateAsPdf.size());
+
+// How far past "<svg" the stored line's element may begin: cairo writes it there, so a
+// reader need not scan a large foreign file for it.
+constexpr size_t SvgMetadataReach = 64 * 1024;
+
+constexpr std::string_view SvgMetadataOpen = "<metadata>";
+constexpr std::string_view SvgMetadataClose = "</metadata>";
+constexpr std::string_view PdfKeywordsOpen = "/Keywords (";
+
+// --- Faces --------------------------------------------------------------------------------
+
+// cairo draws from a face of its own, opened on the file FontRaster reads: FontRaster's face
+// keeps size objects that cairo's sizing would disturb.
+struct CairoFace {
+    FT_Face Face = nullptr;
+    cairo_font_face_t* Cairo = nullptr;
+};
+
+// Kept to the end of the process, like FontRaster's faces: cairo's font caches may hold a face
+// past the surface that used it, and nothing may free the FreeType face under them.
+const CairoFace* CairoFaceOf(const TTextFace& textFace) {
+    static auto* faces = new std::map<std::pair<std::string, int>, CairoFace>;
+    auto key = std::make_pair(textFace.Path, textFace.Index);
+    auto found = faces->find(key);
+    if (found != faces->end()) return found->second.Cairo ? &found->second : nullptr;
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    CairoFace face;
+    if (library && FT_New_Face(library, textFace.Path.c_str(), textFace.Index, &face.Face) == 0) {
+        if (FT_Select_Charmap(face.Face, FT_ENCODING_UNICODE) == 0) {
+            face.Cairo = cairo_ft_font_face_create_for_ft_face(face.Face, FT_LOAD_NO_HINTING);
+            if (cairo_font_face_status(face.Cairo) != CAIRO_STATUS_SUCCESS) {
+                cairo_font_face_destroy(face.Cairo);
+                face.Cairo = nullptr;
+            }
+        }
+        if (!face.Cairo) {
+            FT_Done_Face(face.Face);
+            face.Face = nullptr;
+        }
+    }
+    // A face that fails is remembered too, so that it is not opened again at every label.
+    found = faces->emplace(key, face).first;
+    return found->second.Cairo ? &found->second : nullptr;
 }
-std::vector<uint8_t> EncodePdf(const TFigure&) {
-    throw std::runtime_error("PDF is not written yet");
+
+// --- Drawing ------------------------------------------------------------------------------
+
+void SetSource(cairo_t* cr, const TBitmap& bitmap, uint8_t index) {
+    const RGBQUAD& entry = bitmap.ColorTable()[index];
+    cairo_set_source_rgb(cr, entry.rgbRed / 255.0, entry.rgbGreen / 255.0, entry.rgbBlue / 255.0);
 }
-std::string StoredLineOfSvg(const std::vector<uint8_t>&) {
+
+// A canvas call's ends lie anywhere in 32 bits, far beyond the 24-bit range of cairo's fixed
+// point: the segment is cut to a margin around the page first (Liang-Barsky), which keeps its
+// direction and so the pixels it covers.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double width, double height) {
+    constexpr double Margin = 2;
+    double dx = x1 - x0, dy = y1 - y0, enter = 0, leave = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + Margin, width + Margin - x0, y0 + Margin, height + Margin - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        double r = q[k] / p[k];
+        if (p[k] < 0)
+            enter = std::max(enter, r);
+        else
+            leave = std::min(leave, r);
+    }
+    if (enter > leave) return false;
+    double startX = x0, startY = y0;
+    x0 = startX + enter * dx;
+    y0 = startY + enter * dy;
+    x1 = startX + leave * dx;
+    y1 = startY + leave * dy;
+    return true;
+}
+
+void DrawLine(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
+    // The canvas fills one pixel at each of the steps 0 .. n - 1 along the major axis. A
+    // butt-ended line through the pixels' centres, each end half a step back towards From,
+    // covers those pixels and no part of any other along the way.
+    const double dx = double(call.To.X) - call.From.X, dy = double(call.To.Y) - call.From.Y;
+    const double steps = std::max(std::abs(dx), std::abs(dy));
+    if (steps == 0) return;
+    const double backX = 0.5 * dx / steps, backY = 0.5 * dy / steps;
+    double x0 = call.From.X + 0.5 - backX, y0 = call.From.Y + 0.5 - backY;
+    double x1 = call.To.X + 0.5 - backX, y1 = call.To.Y + 0.5 - backY;
+    if (!ClipSegment(x0, y0, x1, y1, bitmap.Width(), bitmap.Height())) return;
+    SetSource(cr, bitmap, bitmap.NearestIndex(call.Color));
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+}
+
+// The cell's ink as the bitmap has it, a rectangle for each run of a row: what the built-in
+// digits look like when no installed face draws the labels.
+void AddInkRuns(cairo_t* cr, const TCanvasCall& call) {
+    const TTextMask& mask = TextMaskOf(call.Font, call.Text);
+    for (int row = 0; row < mask.Height; ++row) {
+        const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(row) * mask.Width;
+        for (int column = 0; column < mask.Width;) {
+            if (!ink[column]) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < mask.Width && ink[end])
+                ++end;
+            cairo_rectangle(cr, double(call.From.X) + column, double(call.From.Y) + row,
+                            end - column, 1);
+            column = end;
+        }
+    }
+}
+
+void DrawText(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
+    const int width = TextAdvance(call.Font, call.Text);
+    const int height = TextCellHeight(call.Font);
+    const int64_t left = call.From.X, top = call.From.Y;
+    if (width <= 0 || height <= 0 || left >= bitmap.Width() || left + width <= 0 ||
+        top >= bitmap.Height() || top + height <= 0)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, double(left), double(top), width, height);
+    SetSource(cr, bitmap, bitmap.NearestIndex(call.Background));
+    // The canvas clips each glyph to its text's cell.
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+    SetSource(cr, bitmap, bitmap.NearestIndex(call.Color));
+
+    const TTextFace textFace = TextFaceOf(call.Font);
+    const CairoFace* face = textFace.Path.empty() ? nullptr : CairoFaceOf(textFace);
+    if (!face) {
+        AddInkRuns(cr, call);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return;
+    }
+    cairo_set_font_face(cr, face->Cairo);
+    cairo_set_font_size(cr, textFace.Pixels);
+    // Each glyph at the pen position the canvas gave it, from its hinted, whole-pixel
+    // advances; the baseline under the cell's top by the ascent, where FreeType's bitmaps sit.
+    std::vector<cairo_glyph_t> glyphs;
+    double pen = double(left);
+    const double baseline = double(top) + textFace.Ascent;
+    const std::u32string characters = TextCharacters(call.Font, call.Text);
+    for (size_t k = 0; k < characters.size(); ++k) {
+        if (pen > bitmap.Width()) break;
+        glyphs.push_back({FT_Get_Char_Index(face->Face, characters[k]), pen, baseline});
+        pen += TextAdvance(call.Font, call.Text.substr(k, 1));
+    }
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_restore(cr);
+}
+
+// The curve as RasterPolyline leaves it in the bitmap: a segment is drawn only when both its
+// ends round to pixels inside the plane. Mapped as WorldToPixel maps, without its rounding.
+void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
+    const TDraw2D& plane = figure.Plane;
+    const int32_t count =
+        std::min<int32_t>(figure.Outcome.CurvePoints, static_cast<int32_t>(plane.Points.size()));
+    if (count < 2) return;
+    struct Mapped {
+        double X, Y;
+        bool Inside;
+    };
+    auto map = [&](const TWorldPoint& point) {
+        Extended x = Extended{plane.ScaleX} * point.X + plane.ShiftX;
+        Extended y = Extended{plane.ShiftY} - Extended{plane.ScaleY} * point.Y;
+        // Round's nearest-even, without its fault: every stored point was mapped already.
+        Extended column = std::rintl(x), row = std::rintl(y);
+        bool inside = column >= 0 && column < bitmap.Width() && row >= 0 && row < bitmap.Height();
+        return Mapped{static_cast<double>(x + 0.5L), static_cast<double>(y + 0.5L), inside};
+    };
+    Mapped from = map(plane.Points[0]);
+    bool joined = false;
+    for (int32_t k = 1; k < count; ++k) {
+        Mapped to = map(plane.Points[k]);
+        if (from.Inside && to.Inside) {
+            if (!joined) cairo_move_to(cr, from.X, from.Y);
+            cairo_line_to(cr, to.X, to.Y);
+            joined = true;
+        } else {
+            joined = false;
+        }
+        from = to;
+    }
+    SetSource(cr, bitmap, IndexBlue);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
+    const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+
+    cairo_rectangle(cr, 0, 0, bitmap.Width(), bitmap.Height());
+    cairo_clip(cr);
+    SetSource(cr, bitmap, IndexWhite);
+    cairo_paint(cr);
+
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (const TCanvasCall& call : figure.Outcome.CanvasCalls) {
+        if (call.IsText)
+            DrawText(cr, bitmap, call);
+        else
+            DrawLine(cr, bitmap, call);
+    }
+    DrawCurve(cr, figure, bitmap);
+
+    cairo_show_page(cr);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto& bytes = *static_cast<std::vector<uint8_t>*>(closure);
+    bytes.insert(bytes.end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Finishes the surface, so that every byte has reached `bytes`, and checks that it all went.
+void Finish(cairo_surface_t* surface) {
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+}
+
+std::string FormulaOf(const TStoredTexts& texts) {
+    for (const auto& [keyword, value] : texts)
+        if (keyword == KeyOf(&TRenderInputs::Formula).Keyword) return value;
     return "";
 }
-std::string StoredLineOfPdf(const std::vector<uint8_t>&) {
-    return "";
+
+// The title names the formula when it reads the same everywhere: short printable ASCII.
+std::string TitleOf(const TStoredTexts& texts) {
+    constexpr size_t LongestShown = 200;
+    std::string formula = FormulaOf(texts);
+    bool plain =
+        !formula.empty() && formula.size() <= LongestShown &&
+        std::all_of(formula.begin(), formula.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return plain ? "polarcurve: r = " + formula : "polarcurve";
+}
+
+std::string_view ViewOf(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// cairo numbers the page's group from a counter shared by every surface of the process: the
+// first file a process writes says 1, and so does every other one here.
+void NumberPageGroupOne(std::vector<uint8_t>& bytes) {
+    constexpr std::string_view Group = "<g id=\"surface";
+    std::string_view text = ViewOf(bytes);
+    size_t start = text.find(Group);
+    if (start == text.npos) return;
+    start += Group.size();
+    size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    if (end == start || end >= text.size() || text[end] != '"') return;
+    auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    first = bytes.erase(first, bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    bytes.insert(first, '1');
+}
+
+void PrefixDates(std::vector<uint8_t>& bytes) {
+    for (std::string_view key : {"/CreationDate ", "/ModDate "}) {
+        std::string written = std::string(key) + std::string(FixedDateAsWritten);
+        size_t at = ViewOf(bytes).rfind(written);
+        if (at == std::string_view::npos) continue;
+        std::copy(FixedDateAsPdf.begin(), FixedDateAsPdf.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + key.size()));
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
+    const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
+    std::vector<uint8_t> bytes;
+    {
+        SurfacePointer surface(cairo_svg_surface_create_for_stream(
+            AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
+        // Plain user units: one unit is one plane pixel wherever the file is shown.
+        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_USER);
+        DrawFigure(surface.get(), figure);
+        Finish(surface.get());
+    }
+    NumberPageGroupOne(bytes);
+    std::string_view text = ViewOf(bytes);
+    size_t svg = text.find("<svg");
+    size_t end = svg == text.npos ? svg : text.find('>', svg);
+    if (end == text.npos) throw std::runtime_error("cairo wrote no <svg> element");
+    std::string metadata = "\n";
+    metadata += SvgMetadataOpen;
+    metadata += StoredLine(figure.Texts);
+    metadata += SvgMetadataClose;
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(end + 1), metadata.begin(),
+                 metadata.end());
+    return bytes;
+}
+
+std::vector<uint8_t> EncodePdf(const TFigure& figure) {
+    const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
+    std::vector<uint8_t> bytes;
+    {
+        SurfacePointer surface(cairo_pdf_surface_create_for_stream(
+            AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
+        cairo_surface_t* pdf = surface.get();
+        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE,
+                                       TitleOf(figure.Texts).c_str());
+        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, VersionLine().c_str());
+        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_KEYWORDS,
+                                       StoredLine(figure.Texts).c_str());
+        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
+        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
+        DrawFigure(pdf, figure);
+        Finish(pdf);
+    }
+    PrefixDates(bytes);
+    return bytes;
+}
+
+std::string StoredLineOfSvg(const std::vector<uint8_t>& bytes) {
+    std::string_view text = ViewOf(bytes);
+    size_t svg = text.substr(0, SvgMetadataReach).find("<svg");
+    if (svg == text.npos) return "";
+    std::string opening = std::string(SvgMetadataOpen) + StoredLineMark;
+    size_t start = text.substr(svg, SvgMetadataReach).find(opening);
+    if (start == text.npos) return "";
+    start += svg + SvgMetadataOpen.size();
+    size_t end = text.find(SvgMetadataClose, start);
+    if (end == text.npos) return "";
+    return std::string(text.substr(start, end - start));
+}
+
+std::string StoredLineOfPdf(const std::vector<uint8_t>& bytes) {
+    std::string_view text = ViewOf(bytes);
+    std::string opening = std::string(PdfKeywordsOpen) + StoredLineMark;
+    // The document information comes last: the last such key is the file's own.
+    size_t start = text.rfind(opening);
+    if (start == text.npos) return "";
+    start += PdfKeywordsOpen.size();
+    size_t end = text.find(')', start);
+    if (end == text.npos) return "";
+    return std::string(text.substr(start, end - start));
 }

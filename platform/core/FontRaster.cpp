@@ -117,6 +117,8 @@ struct SizedFace {
     SizePointer size;
     bool autohint = false;
     std::string family;
+    std::string path;
+    int index = 0;
     int pixels = 0;
     int ascent = 0;
     int descent = 0;
@@ -480,6 +482,8 @@ std::unique_ptr<SizedFace> ResolveSized(const std::string& family, int height) {
         sized->size = std::move(ownSize);
         sized->autohint = file.autohint;
         sized->family = file.family;
+        sized->path = file.path;
+        sized->index = file.index;
         sized->pixels = pixels;
         sized->ascent = RoundFixed(ascent);
         sized->descent = RoundFixed(descent);
@@ -558,6 +562,11 @@ int TextAdvance(const TFont& font, const std::string& text) {
 
 std::string TextFaceFamily(const TFont& font) {
     return Resolve(font).family;
+}
+
+TTextFace TextFaceOf(const TFont& font) {
+    const SizedFace& sized = Resolve(font);
+    return {sized.path, sized.index, sized.pixels, sized.ascent};
 }
 
 // Composing a label from its glyphs takes a few microseconds, copying a kept mask a fraction of

@@ -39,3 +39,14 @@ std::u32string TextCharacters(const TFont& font, const std::string& text);
 // The family of the face that draws `font`; empty when no installed face can show the labels
 // and the built-in digits stand in.
 std::string TextFaceFamily(const TFont& font);
+
+// The face that draws `font`, for a copy of its text in another medium: the face's file and
+// its index in the file, the em size in pixels and the ascent (from the cell's top to the
+// baseline, in whole pixels). Path is empty when the built-in digits stand in.
+struct TTextFace {
+    std::string Path;
+    int Index = 0;
+    int Pixels = 0;
+    int Ascent = 0;
+};
+TTextFace TextFaceOf(const TFont& font);
