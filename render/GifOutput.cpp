@@ -17,10 +17,6 @@ namespace {
 
 // A comment holds one stored line; anything longer is not one of ours.
 constexpr size_t LargestComment = size_t{64} << 10;
-// Every frame read back is a whole picture, so the frames' count times the screen's size is
-// what reading costs in memory and time; a file of tiny frames on a large screen must not
-// make it grow past this.
-constexpr size_t LargestFrameBytes = size_t{64} << 20;
 // The last frame stays up this much longer before the loop starts again, so that the whole
 // curve can be seen.
 constexpr int HeldCentiseconds = 200;
@@ -200,26 +196,6 @@ int64_t EndOfFrame(int64_t k, int64_t n, int64_t total) {
 
 // --- Reading ----------------------------------------------------------------------------
 
-struct TSource {
-    const uint8_t* Bytes;
-    size_t Size;
-    size_t At = 0;
-};
-
-// Gives what is left when giflib asks for more, which it reports as a failed read.
-int ReadFromSource(GifFileType* gif, GifByteType* into, int length) {
-    auto* source = static_cast<TSource*>(gif->UserData);
-    size_t count = std::min(static_cast<size_t>(std::max(length, 0)), source->Size - source->At);
-    std::memcpy(into, source->Bytes + source->At, count);
-    source->At += count;
-    return static_cast<int>(count);
-}
-
-struct CloseReader {
-    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
-};
-using GifReader = std::unique_ptr<GifFileType, CloseReader>;
-
 std::string ReadReason(int code) {
     if (code == D_GIF_ERR_READ_FAILED) return "the file is truncated";
     if (code == D_GIF_ERR_NOT_GIF_FILE) return "not a GIF file";
@@ -321,95 +297,152 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
     return output;
 }
 
-bool ReadGif(const std::vector<uint8_t>& bytes, TGifPictures& gif, std::string& error,
-             bool framesToo, int largestSide, int largestFrames) {
-    auto fail = [&error](std::string reason) {
-        error = std::move(reason);
-        return false;
-    };
-    gif = {};
-    TSource source{bytes.data(), bytes.size()};
-    int status = 0;
-    GifReader file(DGifOpen(&source, ReadFromSource, &status));
-    if (!file) return fail(ReadReason(status));
-    const int width = file->SWidth, height = file->SHeight;
-    if (width <= 0 || height <= 0) return fail("a GIF without pixels");
-    if (width > largestSide || height > largestSide)
-        return fail("a GIF of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, more than " + std::to_string(largestSide) + " a side");
-    const ColorMapObject* colors = file->SColorMap;
-    if (!colors || !colors->Colors) return fail("a GIF without a global colour table");
-    gif.Width = width;
-    gif.Height = height;
-    for (int k = 0; k < colors->ColorCount && k < 256; ++k)
-        gif.Palette[k] = {colors->Colors[k].Blue, colors->Colors[k].Green, colors->Colors[k].Red,
-                          0};
+TGifReader::TGifReader(const std::vector<uint8_t>& bytes, int largestSide, int largestFrames)
+    : bytes_(bytes), largestSide_(largestSide), largestFrames_(std::max(largestFrames, 0)) {}
 
-    const size_t pixels = static_cast<size_t>(width) * height;
-    bool haveLine = false;
-    int transparent = -1;
-    std::vector<GifPixelType> line;
+TGifReader::~TGifReader() {
+    if (file_) DGifCloseFile(file_, nullptr);
+}
+
+// Gives what is left when giflib asks for more, which it reports as a failed read.
+int TGifReader::ReadBytes(GifFileType* file, GifByteType* into, int length) {
+    auto* reader = static_cast<TGifReader*>(file->UserData);
+    size_t count =
+        std::min(static_cast<size_t>(std::max(length, 0)), reader->bytes_.size() - reader->at_);
+    if (count > 0) std::memcpy(into, reader->bytes_.data() + reader->at_, count);
+    reader->at_ += count;
+    return static_cast<int>(count);
+}
+
+bool TGifReader::Fail(std::string& error, std::string reason) {
+    state_ = TState::Refused;
+    refusal_ = std::move(reason);
+    error = refusal_;
+    changedRows_ = 0;
+    return false;
+}
+
+bool TGifReader::Open(std::string& error) {
+    error.clear();
+    if (state_ == TState::Refused) {
+        error = refusal_;
+        return false;
+    }
+    if (state_ != TState::Closed) return true;
+    int status = 0;
+    file_ = DGifOpen(this, ReadBytes, &status);
+    if (!file_) return Fail(error, ReadReason(status));
+    const int width = file_->SWidth, height = file_->SHeight;
+    if (width <= 0 || height <= 0) return Fail(error, "a GIF without pixels");
+    if (width > largestSide_ || height > largestSide_)
+        return Fail(error, "a GIF of " + std::to_string(width) + " x " + std::to_string(height) +
+                               " pixels, more than " + std::to_string(largestSide_) + " a side");
+    const ColorMapObject* colors = file_->SColorMap;
+    if (!colors || !colors->Colors) return Fail(error, "a GIF without a global colour table");
+    width_ = width;
+    height_ = height;
+    for (int k = 0; k < colors->ColorCount && k < 256; ++k)
+        palette_[k] = {colors->Colors[k].Blue, colors->Colors[k].Green, colors->Colors[k].Red, 0};
+
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(file.get(), &type) != GIF_OK) return fail(ReadReason(file->Error));
-        if (type == TERMINATE_RECORD_TYPE) {
-            if (gif.Frames.empty()) return fail("a GIF without an image");
+        if (DGifGetRecordType(file_, &type) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+        if (type == TERMINATE_RECORD_TYPE) return Fail(error, "a GIF without an image");
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            // Our files keep their comment before the first image: what Open promises is known
+            // here, before any image data.
+            state_ = TState::BeforeImage;
             return true;
         }
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(file.get(), &code, &block) != GIF_OK)
-                return fail(ReadReason(file->Error));
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                transparent = (block[1] & 1) ? block[4] : -1;
-            std::string comment;
-            while (block) {
-                if (code == COMMENT_EXT_FUNC_CODE) {
-                    if (comment.size() + block[0] > LargestComment)
-                        return fail("a comment of more than " + std::to_string(LargestComment) +
-                                    " bytes");
-                    comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
-                }
-                if (DGifGetExtensionNext(file.get(), &block) != GIF_OK)
-                    return fail(ReadReason(file->Error));
-            }
-            if (!haveLine && comment.starts_with(StoredLineMark)) {
-                gif.StoredLine = std::move(comment);
-                haveLine = true;
-            }
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE) return fail("a damaged GIF: an unknown record");
-        // Our files keep their comment before the first image: what is asked is known here.
-        if (!framesToo) return true;
-        if (gif.Frames.size() >= static_cast<size_t>(std::max(largestFrames, 0)))
-            return fail("more than " + std::to_string(largestFrames) + " frames");
-        if ((gif.Frames.size() + 1) * pixels > LargestFrameBytes)
-            return fail("frames of more than " + std::to_string(LargestFrameBytes >> 20) +
-                        " MiB in all");
-        if (DGifGetImageDesc(file.get()) != GIF_OK) return fail(ReadReason(file->Error));
-        const GifImageDesc& image = file->Image;
-        if (image.Width <= 0 || image.Height <= 0 || image.Left < 0 || image.Top < 0 ||
-            image.Left > width - image.Width || image.Top > height - image.Height)
-            return fail("a frame that does not lie inside the picture");
-        // Its indices would name other colours than the palette the frames come with.
-        if (image.ColorMap) return fail("a frame with a colour table of its own");
-        // Every disposal is taken as "do not dispose", the only one our files use: each frame
-        // is drawn over the one before it as it stands.
-        if (gif.Frames.empty())
-            gif.Frames.emplace_back(pixels, static_cast<uint8_t>(file->SBackGroundColor));
-        else
-            gif.Frames.push_back(gif.Frames.back());
-        std::vector<uint8_t>& canvas = gif.Frames.back();
-        line.resize(image.Width);
-        for (int row : RowOrder(image.Height, image.Interlace)) {
-            if (DGifGetLine(file.get(), line.data(), image.Width) != GIF_OK)
-                return fail(ReadReason(file->Error));
-            uint8_t* to = &canvas[static_cast<size_t>(image.Top + row) * width + image.Left];
-            for (int column = 0; column < image.Width; ++column)
-                if (line[column] != transparent) to[column] = line[column];
-        }
-        transparent = -1;
+        if (type != EXTENSION_RECORD_TYPE) return Fail(error, "a damaged GIF: an unknown record");
+        if (!ReadExtension(error)) return false;
     }
+}
+
+bool TGifReader::Next(std::string& error) {
+    error.clear();
+    if (state_ == TState::Closed && !Open(error)) return false;
+    for (;;) {
+        switch (state_) {
+        case TState::Closed:
+        case TState::Refused:
+            error = refusal_;
+            return false;
+        case TState::Ended:
+            changedRows_ = 0;
+            return false;
+        case TState::BeforeImage:
+            return ReadImage(error);
+        case TState::BetweenImages:
+            break;
+        }
+        GifRecordType type;
+        if (DGifGetRecordType(file_, &type) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+        if (type == TERMINATE_RECORD_TYPE)
+            state_ = TState::Ended;
+        else if (type == IMAGE_DESC_RECORD_TYPE)
+            state_ = TState::BeforeImage;
+        else if (type != EXTENSION_RECORD_TYPE)
+            return Fail(error, "a damaged GIF: an unknown record");
+        else if (!ReadExtension(error))
+            return false;
+    }
+}
+
+bool TGifReader::ReadExtension(std::string& error) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(file_, &code, &block) != GIF_OK)
+        return Fail(error, ReadReason(file_->Error));
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+        transparent_ = (block[1] & 1) ? block[4] : -1;
+    std::string comment;
+    while (block) {
+        if (code == COMMENT_EXT_FUNC_CODE) {
+            if (comment.size() + block[0] > LargestComment)
+                return Fail(error,
+                            "a comment of more than " + std::to_string(LargestComment) + " bytes");
+            comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
+        }
+        if (DGifGetExtensionNext(file_, &block) != GIF_OK)
+            return Fail(error, ReadReason(file_->Error));
+    }
+    if (state_ == TState::Closed && storedLine_.empty() && comment.starts_with(StoredLineMark))
+        storedLine_ = std::move(comment);
+    return true;
+}
+
+bool TGifReader::ReadImage(std::string& error) {
+    if (frames_ >= largestFrames_)
+        return Fail(error, "more than " + std::to_string(largestFrames_) + " frames");
+    if (DGifGetImageDesc(file_) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+    const GifImageDesc& image = file_->Image;
+    if (image.Width <= 0 || image.Height <= 0 || image.Left < 0 || image.Top < 0 ||
+        image.Left > width_ - image.Width || image.Top > height_ - image.Height)
+        return Fail(error, "a frame that does not lie inside the picture");
+    // Its indices would name other colours than the palette the frames come with.
+    if (image.ColorMap) return Fail(error, "a frame with a colour table of its own");
+    // Every disposal is taken as "do not dispose", the only one our files use: each frame is
+    // drawn over the one before it as it stands.
+    if (picture_.empty()) {
+        picture_.assign(static_cast<size_t>(width_) * height_,
+                        static_cast<uint8_t>(file_->SBackGroundColor));
+        changedTop_ = 0;
+        changedRows_ = height_;
+    } else {
+        changedTop_ = image.Top;
+        changedRows_ = image.Height;
+    }
+    line_.resize(image.Width);
+    for (int row : RowOrder(image.Height, image.Interlace)) {
+        if (DGifGetLine(file_, line_.data(), image.Width) != GIF_OK)
+            return Fail(error, ReadReason(file_->Error));
+        uint8_t* to = &picture_[static_cast<size_t>(image.Top + row) * width_ + image.Left];
+        for (int column = 0; column < image.Width; ++column)
+            if (line_[column] != transparent_) to[column] = line_[column];
+    }
+    transparent_ = -1;
+    ++frames_;
+    state_ = TState::BetweenImages;
+    return true;
 }

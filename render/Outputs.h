@@ -13,6 +13,7 @@
 #include <vector>
 
 class TDraw2D;
+struct GifFileType;
 
 // One Draw command's results, as every output takes them.
 struct TFigure {
@@ -46,21 +47,71 @@ struct TAnimation {
 };
 std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animation);
 
-// A GIF as it is read back: its stored inputs and each frame as a whole picture.
-struct TGifPictures {
-    int Width = 0;
-    int Height = 0;
-    std::string StoredLine;
-    // Each frame composed over the ones before it: Width * Height indices, top row first.
-    std::vector<std::vector<uint8_t>> Frames;
-    // The global colour table.
-    std::array<RGBQUAD, 256> Palette{};
+// A GIF read back frame by frame within bounds: at most `largestSide` pixels a side and
+// `largestFrames` frames, each comment at most 64 KiB, only the global colour table. Only the
+// picture shown so far is held, so a long animation of a large screen costs one picture of
+// memory; the bytes are read where they lie and must outlive the reader.
+class TGifReader {
+  public:
+    explicit TGifReader(const std::vector<uint8_t>& bytes, int largestSide = 4000,
+                        int largestFrames = 1000);
+    // A temporary's bytes would be gone before the first frame is read.
+    TGifReader(std::vector<uint8_t>&&, int = 0, int = 0) = delete;
+    TGifReader(const TGifReader&) = delete;
+    TGifReader& operator=(const TGifReader&) = delete;
+    ~TGifReader();
+
+    // Reads up to the first image: the screen, its colour table and the stored line, and no
+    // image data. False with a one-line reason when the file is refused.
+    bool Open(std::string& error);
+    // Draws the next frame over the picture as it stands (opening the file first if need be).
+    // False at the end with `error` empty, or on a refusal with the reason; every call after
+    // that answers the same.
+    bool Next(std::string& error);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The first comment before the first image that holds inputs; empty when there is none.
+    const std::string& StoredLine() const { return storedLine_; }
+    const std::array<RGBQUAD, 256>& Palette() const { return palette_; }
+    // The frames read so far composed over one another: Width * Height indices, top row
+    // first; empty before the first frame.
+    const std::vector<uint8_t>& Picture() const { return picture_; }
+    int FrameCount() const { return frames_; }
+    // The rows the last Next may have changed, from ChangedTop to ChangedTop + ChangedRows
+    // (none once it answers false), so that a caller comparing pictures need not look at the
+    // rest again.
+    int ChangedTop() const { return changedTop_; }
+    int ChangedRows() const { return changedRows_; }
+
+  private:
+    static int ReadBytes(GifFileType* file, unsigned char* into, int length);
+    bool Fail(std::string& error, std::string reason);
+    bool ReadExtension(std::string& error);
+    bool ReadImage(std::string& error);
+
+    const std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+    int largestSide_, largestFrames_;
+    GifFileType* file_ = nullptr;
+    enum class TState {
+        Closed,
+        BeforeImage,
+        BetweenImages,
+        Ended,
+        Refused
+    } state_ = TState::Closed;
+    std::string refusal_;
+    int width_ = 0, height_ = 0;
+    std::string storedLine_;
+    std::array<RGBQUAD, 256> palette_{};
+    std::vector<uint8_t> picture_;
+    std::vector<uint8_t> line_;
+    int frames_ = 0;
+    int changedTop_ = 0, changedRows_ = 0;
+    // The transparent index a graphic control block gives the image after it, or -1.
+    int transparent_ = -1;
 };
-// Reads a GIF back within bounds: at most `largestSide` pixels a side and `largestFrames`
-// frames, its comment at most 64 KiB; false with a one-line reason otherwise. With
-// framesToo false, only the stored line and the size are read, no image data.
-bool ReadGif(const std::vector<uint8_t>& bytes, TGifPictures& gif, std::string& error,
-             bool framesToo, int largestSide = 4000, int largestFrames = 1000);
 
 // The stored line inside an SVG's metadata or a PDF's document information; empty when there
 // is none.

@@ -326,7 +326,7 @@ bool CheckPicture(const TStoredFile& stored, int scale) {
 }
 
 // The stored GIF and the one drawn, read side by side one frame at a time so that only their
-// two pictures are held: a long animation at scale 8 would not fit in memory frame by frame.
+// two pictures are held: 1000 frames at scale 8 kept whole would take 16 GB.
 bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
     int side = 500 * options.Scale.value_or(1);
     const std::vector<uint8_t> drawnBytes = Encode(TFormat::Gif, outcome, options);

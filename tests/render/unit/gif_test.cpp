@@ -58,7 +58,8 @@ std::vector<uint8_t> DrawnFromScratch(const TRenderOutcome& outcome, int count, 
     return picture;
 }
 
-// A GIF read back with every frame kept, for files small enough to hold whole.
+// A GIF read back with every frame kept, for files small enough to hold whole: a hostile one
+// is read frame by frame instead.
 struct TReadBack {
     int Width = 0;
     int Height = 0;
@@ -633,16 +634,24 @@ TEST(GifReader, RefusesHostileFilesQuickly) {
     for (const Row& row : rows)
         for (bool framesToo : {false, true}) {
             SCOPED_TRACE(row.Name + (framesToo ? ", frames too" : ", inputs only"));
-            TReadBack gif;
+            // Frame by frame, as --check reads: gathering thousands of large frames would
+            // measure the test's memory rather than the reader.
+            TGifReader gif(row.Bytes);
             std::string error;
             auto start = std::chrono::steady_clock::now();
-            bool read = ReadBack(row.Bytes, gif, error, framesToo);
+            bool read = gif.Open(error);
+            if (read && framesToo) {
+                while (gif.Next(error)) {
+                }
+                read = error.empty();
+            }
             double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_LT(seconds, 5.0) << "a hang";
             if (!framesToo && !row.RefusedWithoutFrames) {
                 EXPECT_TRUE(read) << error;
-                EXPECT_TRUE(gif.Frames.empty());
+                EXPECT_TRUE(gif.Picture().empty());
+                EXPECT_EQ(gif.FrameCount(), 0);
                 continue;
             }
             EXPECT_FALSE(read);
