@@ -21,7 +21,7 @@ test_packages=(
     libbenchmark-dev libmuparser-dev
     clang libclang-rt-14-dev
     libx11-dev xvfb xauth xdotool x11-utils imagemagick
-    desktop-file-utils appstream man-db lintian
+    desktop-file-utils appstream man-db lintian poppler-utils
 )
 
 case "${1:---test}" in
