@@ -337,8 +337,24 @@ bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TO
     if (file.Width() != drawn.Width() || file.Height() != drawn.Height())
         Refuse(stored.Path, Format("%dx%d pixels, the drawing %dx%d", file.Width(), file.Height(),
                                    drawn.Width(), drawn.Height()));
+    // A file may hold as many full-screen frames as the bounds allow, each costing a full
+    // decode: past twice the rows the drawing's frames hold, it is not the drawing's file,
+    // and reading it further would only take time.
+    long drawnRows = 0, fileRows = 0;
+    {
+        TGifReader count(drawnBytes, side, LargestFrames);
+        if (count.Open(error))
+            while (count.Next(error))
+                drawnRows += count.ChangedRows();
+    }
+    const long largestRows = 2 * drawnRows + 2L * side;
     auto next = [&](TGifReader& reader) {
-        if (reader.Next(error)) return true;
+        if (reader.Next(error)) {
+            if (&reader == &file && (fileRows += reader.ChangedRows()) > largestRows)
+                Refuse(stored.Path, "its frames hold far more than the drawing's (frame " +
+                                        std::to_string(reader.FrameCount()) + ")");
+            return true;
+        }
         if (error.empty()) return false;
         if (&reader == &file) Refuse(stored.Path, error);
         throw std::runtime_error("cannot read back the GIF drawn: " + error);

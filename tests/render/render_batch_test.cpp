@@ -24,6 +24,14 @@ struct BatchLine {
     std::string FirstWritten;
 };
 
+// Lines that read a file read one written before the batch: with worker processes, lines run
+// at the same time, so no line may wait for another's file.
+void Seed(const TScratchFolder& folder) {
+    ASSERT_EQ(
+        RunProgram(Tool, {"-r", "1+t/4", "--t2", "9", "-o", "seed.png"}, folder.Path()).ExitCode,
+        0);
+}
+
 // Good and bad lines in an order that lets anything one leaves behind show in the next: a
 // drawn plane before a command that ends before clearing it, a fault before a formula, a
 // failed write between two good ones.
@@ -44,15 +52,15 @@ const std::vector<BatchLine> Lines = {
       "-o",   "f.pdf", "--animate", "f.gif", "--frames", "10"},
      0,
      "f.svg"},
-    {"--from a.png -n 50 --no-axes --scale 2 -o g.bmp",
-     {"--from", "a.png", "-n", "50", "--no-axes", "--scale", "2", "-o", "g.bmp"},
+    {"--from seed.png -n 50 --no-axes --scale 2 -o g.bmp",
+     {"--from", "seed.png", "-n", "50", "--no-axes", "--scale", "2", "-o", "g.bmp"},
      0,
      "g.bmp"},
     {"-r '2*t' --t2 '2*pi' -o 'h i.png'",
      {"-r", "2*t", "--t2", "2*pi", "-o", "h i.png"},
      0,
      "h i.png"},
-    {"--check a.png", {"--check", "a.png"}, 0, "-"},
+    {"--check seed.png", {"--check", "seed.png"}, 0, "-"},
     {"-o j.png --batch other", {"-o", "j.png", "--batch", "other"}, 2, "-"},
 };
 
@@ -80,6 +88,7 @@ std::vector<std::vector<std::string>> Manifest(const std::string& output) {
 }
 
 TProgramRun RunBatch(const TScratchFolder& folder, const std::string& jobs) {
+    Seed(folder);
     std::ofstream batch(folder / "lines.txt");
     batch << "# a worksheet\n\n";
     for (const BatchLine& line : Lines)
@@ -90,6 +99,7 @@ TProgramRun RunBatch(const TScratchFolder& folder, const std::string& jobs) {
 
 TEST(Batch, EachLineWritesWhatARunOfItsOwnWrites) {
     TScratchFolder single, batched;
+    Seed(single);
     std::vector<int> singleExits;
     for (const BatchLine& line : Lines)
         singleExits.push_back(RunProgram(Tool, line.Words, single.Path()).ExitCode);
