@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 
+#include <cstddef>
 #include <string>
 
 // Pressed with the mouse, the space bar, or Enter while it has the focus.
@@ -22,13 +23,26 @@ class TButton : public TWinControl {
     TNotifyEvent OnClick;
 };
 
-// A one-line edit that takes any text of any length.
+// A one-line edit that holds at most MaxLength characters, counted as Qt counts them (UTF-16
+// code units, so a character beyond U+FFFF counts two). Whatever is typed, pasted or set,
+// the edit keeps the first MaxLength characters of the text it would hold, and never half
+// of a character.
 class TEdit : public TWinControl {
   public:
+    // Qt lays out an edit's whole text at every paint and keeps that layout: ten megabytes
+    // pasted into one edit took 750 MB, and Draw's answer 12 s. A megabyte, the largest
+    // text the Draw command is checked with, takes about 100 MB and under a second.
+    static constexpr size_t MaxLength = size_t{1} << 20;
+
     explicit TEdit(TWinControl* parent);
 
     std::string Text() const;
+    // Here, in both backends alike, so that the same value gives the same text.
     void SetText(const std::string& value);
+
+  private:
+    // The backend's part of SetText, given a text that fits.
+    void ShowText(const std::string& value);
 };
 
 class TCheckBox : public TWinControl {

@@ -20,7 +20,7 @@ std::string TEdit::Text() const {
     return Native()->Text;
 }
 
-void TEdit::SetText(const std::string& value) {
+void TEdit::ShowText(const std::string& value) {
     Native()->Text = value;
 }
 

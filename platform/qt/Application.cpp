@@ -1,6 +1,7 @@
 // The application object on Qt: the QApplication, its event loop and the default error box.
 #include "Dialogs.h"
 #include "Forms.h"
+#include "ModalBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,5 +131,5 @@ void TApplication::Terminate() {
 void TApplication::ShowErrorBox(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(message), QMessageBox::Ok);
-    box.exec();
+    ExecMessageBox(box);
 }

@@ -49,6 +49,41 @@ pixel() { convert "$work/$1.png" -format "%[hex:u.p{$2,$3}]" info:; }
 draw_button=(50 20)
 exit_button=(127 20)
 formula_edit=(110 75)
+segments_edit=(59 238)
+
+# Replaces the text of the edit at a point of the panel by typing.
+type_into() {
+    click_at "$panel" "$1" "$2"
+    xdotool windowfocus --sync "$panel"
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 20 "$3"
+}
+
+# Types a formula and a segment count, presses Draw and looks for the box titled $1 for up
+# to three seconds. Done again it does no harm: while a box is open the panel takes no input.
+draw_and_see_box() {
+    type_into "${formula_edit[@]}" "$2"
+    type_into "${segments_edit[@]}" "$3"
+    click_at "$panel" "${draw_button[@]}"
+    for _ in $(seq 30); do
+        visible_window "$1" >/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The same, looking for the circle of radius 2 in blue at its right end.
+draw_and_see_circle() {
+    type_into "${formula_edit[@]}" 2
+    type_into "${segments_edit[@]}" 500
+    click_at "$panel" "${draw_button[@]}"
+    for _ in $(seq 30); do
+        screenshot "$plane" plane
+        [ "$(pixel plane 375 250)" = 0000FF ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 case "$case_name" in
 windows_appear)
@@ -106,6 +141,22 @@ formula_error_clears_plane)
     xdotool key --clearmodifiers Return
     wait_for "the dialog to close" bash -c "! xdotool search --onlyvisible --name '^Error\$'"
     running || fail "the program ended"
+    ;;
+destroyed_boxes_end_their_commands)
+    # Another X client destroys each box (xdotool windowclose is XDestroyWindow). Its command
+    # must end as if OK had been pressed: a modal loop that went on with no box would ignore
+    # the next Draw and the closing of the plane. The panel takes input again only once the
+    # program has seen the box go, so each Draw is tried until it answers.
+    start_display
+    start_program
+    wait_for "the formula's box" draw_and_see_box Error "(" 500
+    xdotool windowclose "$(visible_window Error)"
+    wait_for "the fault box of no segments" draw_and_see_box Polarcurve 2 0
+    xdotool windowclose "$(visible_window Polarcurve)"
+    wait_for "the circle" draw_and_see_circle
+    "$send_close" "$plane"
+    wait_for_exit
+    [ "$code" -eq 0 ] || fail "closing the plane ended the program with $code"
     ;;
 exit_ends_with_zero)
     start_display

@@ -7,8 +7,10 @@
 #include "RunTime.h"
 #include "StdCtrls.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLineEdit>
 #include <cfenv>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -107,8 +109,94 @@ TEST_F(WindowingTest, ErrorDialogHasItsTitleIconAndOneOkButton) {
     EXPECT_EQ(catcher.Seen()[0].Buttons, std::vector<std::string>{"OK"});
 }
 
-// Qt's line edit stops at 32,767 characters unless told otherwise.
-TEST_F(WindowingTest, EditTakesTextOfAnyLength) {
+namespace {
+
+using test_support::PrintTo;
+
+// Another X client may destroy a box's window while it shows (xdotool windowclose does); the
+// X server then tells Qt's connection. Here the notice goes to the application's native
+// event filters as Qt's xcb platform hands it on: the offscreen platform has no X server.
+// Before it, a notice about another window, which must leave the box alone.
+class BoxDestroyer {
+  public:
+    BoxDestroyer() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
+        timer_.start();
+    }
+    bool OutlivedAnotherWindow() const { return outlived_; }
+
+  private:
+    static void NotifyDestroyed(WId window) {
+        xcb_destroy_notify_event_t event{};
+        event.response_type = XCB_DESTROY_NOTIFY;
+        event.event = event.window = static_cast<xcb_window_t>(window);
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event,
+                                                                &result);
+    }
+
+    void Step() {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || step_ == 2) return;
+        if (box->internalWinId() == 0) ADD_FAILURE() << "the box has no window id";
+        if (step_ == 0) {
+            NotifyDestroyed(box->internalWinId() + 1);
+        } else {
+            outlived_ = box->isVisible();
+            NotifyDestroyed(box->internalWinId());
+        }
+        ++step_;
+    }
+
+    QTimer timer_;
+    int step_ = 0;
+    bool outlived_ = false;
+};
+
+struct VanishingBox {
+    const char* Name;
+    // Opens the box and gives back what it answered.
+    int (*Open)();
+    int Answer;
+};
+
+class VanishingBoxTest : public WindowingTest, public testing::WithParamInterface<VanishingBox> {};
+
+// Without the notice's handling the box's modal loop waits for ever: the timeout fails it.
+TEST_P(VanishingBoxTest, EndsAsItsCloseBoxWould) {
+    BoxDestroyer destroyer;
+    EXPECT_EQ(GetParam().Open(), GetParam().Answer);
+    EXPECT_TRUE(destroyer.OutlivedAnotherWindow());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+const VanishingBox VanishingBoxes[] = {
+    {"ErrorDialogAsIfOkWasPressed", [] { return MessageDlg("Chybny vyraz", mtError, {mbOK}, 0); },
+     mrOk},
+    // The platform's box gives no answer back: that its command ends is the test.
+    {"FaultBox",
+     [] {
+         CallEvent([](TObject*) { RaiseZeroDivide(); }, nullptr);
+         return static_cast<int>(mrOk);
+     },
+     mrOk},
+    // No button of these answers a close box: the box ends unanswered.
+    {"BoxWithoutAnEscapeButton",
+     [] {
+         return MessageDlg("?", mtConfirmation, {mbYes, mbRetry}, 0);
+     },
+     mrCancel},
+};
+
+INSTANTIATE_TEST_SUITE_P(Destroyed, VanishingBoxTest, testing::ValuesIn(VanishingBoxes),
+                         test_support::RowName());
+
+} // namespace
+
+// Qt's line edit stops at 32,767 characters unless told otherwise; this one only at a
+// megabyte (edit_limit_test.cpp).
+TEST_F(WindowingTest, EditTakesTextsPastQtsDefaultLimit) {
     TForm* form = nullptr;
     Application->CreateForm(form);
     auto* edit = new TEdit(form);
