@@ -53,9 +53,11 @@ void EnsureFreshPanel() {
 
 class TSampleRecorder : public TSampleObserver {
   public:
-    explicit TSampleRecorder(TRenderOutcome& outcome) : outcome_(outcome) {}
+    TSampleRecorder(TRenderOutcome& outcome, bool keepPlane)
+        : outcome_(outcome), keepPlane_(keepPlane) {}
     void SamplingStarted(const TDraw2D& plane) override {
         outcome_.Sampled = true;
+        if (!keepPlane_) return;
         const TBitmap& bitmap = *plane.Image1->Bitmap();
         std::vector<uint8_t>& pixels = outcome_.PlaneBeforeCurve;
         pixels.resize(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
@@ -72,6 +74,7 @@ class TSampleRecorder : public TSampleObserver {
 
   private:
     TRenderOutcome& outcome_;
+    bool keepPlane_;
 };
 
 // "at sample k of n, t = ..." for the sample where the formula failed; n counts the samples
@@ -93,7 +96,7 @@ std::string WhereSamplingStopped(const TDraw2D& plane, const TSample& failed) {
 
 } // namespace
 
-TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
+TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve) {
     EnsureFreshPanel();
     TControl_Panel& panel = *Control_Panel;
     panel.EditEq->SetText(inputs.Formula);
@@ -107,7 +110,7 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs) {
     panel.CheckBox1->SetChecked(inputs.Axes);
 
     TRenderOutcome outcome;
-    TSampleRecorder recorder(outcome);
+    TSampleRecorder recorder(outcome, keepPlaneBeforeCurve);
     std::vector<TBoxShown> boxes;
     SetBoxHook([&boxes](const TBoxShown& box) { boxes.push_back(box); });
     SetSampleObserver(&recorder);

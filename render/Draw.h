@@ -56,5 +56,6 @@ struct TRenderOutcome {
     int32_t CurvePoints = 0;
 };
 
-// Runs Draw on the headless panel with these inputs. Creates the panel on first use.
-TRenderOutcome RenderDraw(const TRenderInputs& inputs);
+// Runs Draw on the headless panel with these inputs. Creates the panel on first use. The
+// plane before its curve is kept only when asked for (an animation needs it).
+TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve = true);

@@ -1,6 +1,7 @@
 #include "Inputs.h"
 
 #include "RunTime.h"
+#include "StdCtrls.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,6 +85,19 @@ std::optional<std::string> ReadingOf(const std::string& text) {
     if (TextToFloat(body, strict) && SameBits(negative ? -strict : strict, read))
         return std::nullopt;
     return "is read as " + Shown(read);
+}
+
+std::optional<std::string> CutOf(const std::string& text) {
+    // Characters as the edit counts them: one for each UTF-8 character, two past U+FFFF.
+    size_t characters = 0;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        characters += (byte & 0xC0) != 0x80;
+        characters += byte >= 0xF0;
+    }
+    if (characters <= TEdit::MaxLength) return std::nullopt;
+    return "is longer than a box holds: only its first " + std::to_string(TEdit::MaxLength) +
+           " characters are read";
 }
 
 std::optional<int> ScaleOf(const std::string& text) {

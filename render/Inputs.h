@@ -56,6 +56,9 @@ std::optional<std::string> RefusalOf(const std::string& text);
 // shows ("is read as 2" for "2*pi"), or nothing when it reads the text exactly as written.
 std::optional<std::string> ReadingOf(const std::string& text);
 
+// When a text is longer than an edit holds: what the edit keeps of it, or nothing.
+std::optional<std::string> CutOf(const std::string& text);
+
 // The scale from its text, 1 to 8, or nothing for any other text.
 std::optional<int> ScaleOf(const std::string& text);
 

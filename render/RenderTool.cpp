@@ -216,11 +216,15 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
 // option; under --strict that is a usage error.
 void NoteReadings(const TOptions& options, const std::string& from) {
     for (const TInputKey& key : InputKeys) {
-        if (!key.Number) continue;
         const std::string& text = options.Inputs.*key.Field;
-        auto reading = ReadingOf(text);
-        if (!reading) continue;
-        std::string note = std::string(key.Option) + " '" + text + "' " + *reading;
+        auto reading = CutOf(text);
+        std::string note;
+        if (reading)
+            note = std::string(key.Option) + " " + *reading;
+        else if (key.Number && (reading = ReadingOf(text)))
+            note = std::string(key.Option) + " '" + text + "' " + *reading;
+        else
+            continue;
         if (!Given(options, key.Field) && !from.empty()) note += " (stored in " + from + ")";
         if (options.Strict) throw TUsageError(note + " (--strict)");
         Warn("polarcurve-render: " + note);
@@ -441,7 +445,7 @@ int Check(TOptions& options) {
                                 std::to_string(*options.Scale) + " gives");
 
     Stage = "drawing";
-    TRenderOutcome outcome = RenderDraw(options.Inputs);
+    TRenderOutcome outcome = RenderDraw(options.Inputs, stored.Format == TFormat::Gif);
     if (!outcome.Drawn) ReportOutcome(outcome);
     Stage = "comparing with " + stored.Path;
     bool same = stored.Format == TFormat::Gif ? CheckGif(stored, outcome, options)
@@ -473,7 +477,7 @@ int Render(TOptions& options) {
     if (options.Axes) options.Inputs.Axes = *options.Axes;
 
     Stage = "drawing";
-    TRenderOutcome outcome = RenderDraw(options.Inputs);
+    TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
     if (!outcome.Drawn) ReportOutcome(outcome);
     // The table shows where sampling stopped, which is its point when Draw ends in a box.
     if (!options.Table.empty() && outcome.Sampled)

@@ -154,28 +154,28 @@ size_t BeginChunk(std::vector<uint8_t>& out, const char* type) {
     return start;
 }
 
-// Deflate's bits, first bit lowest.
+// Deflate's bits, first bit lowest, gathered 64 at a time.
 class BitWriter {
   public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-    void Put(uint32_t bits, int count) {
-        buffer_ |= uint64_t{bits} << filled_;
+    void Put(uint64_t bits, int count) {
+        buffer_ |= bits << filled_;
         filled_ += count;
-        while (filled_ >= 8) {
+        if (filled_ >= 32) {
+            uint8_t bytes[4] = {static_cast<uint8_t>(buffer_), static_cast<uint8_t>(buffer_ >> 8),
+                                static_cast<uint8_t>(buffer_ >> 16),
+                                static_cast<uint8_t>(buffer_ >> 24)};
+            out_.insert(out_.end(), bytes, bytes + 4);
+            buffer_ >>= 32;
+            filled_ -= 32;
+        }
+    }
+    void Flush() {
+        while (filled_ > 0) {
             out_.push_back(static_cast<uint8_t>(buffer_));
             buffer_ >>= 8;
             filled_ -= 8;
         }
-    }
-    // A Huffman code goes first bit highest.
-    void PutCode(uint32_t code, int count) {
-        uint32_t reversed = 0;
-        for (int k = 0; k < count; ++k)
-            reversed |= ((code >> k) & 1) << (count - 1 - k);
-        Put(reversed, count);
-    }
-    void Flush() {
-        if (filled_ > 0) out_.push_back(static_cast<uint8_t>(buffer_));
         buffer_ = 0;
         filled_ = 0;
     }
@@ -186,16 +186,17 @@ class BitWriter {
     int filled_ = 0;
 };
 
-// The fixed Huffman code of deflate's literal/length symbol.
-void PutSymbol(BitWriter& bits, int symbol) {
-    if (symbol < 144)
-        bits.PutCode(0x30 + symbol, 8);
-    else if (symbol < 256)
-        bits.PutCode(0x190 + symbol - 144, 9);
-    else if (symbol < 280)
-        bits.PutCode(symbol - 256, 7);
-    else
-        bits.PutCode(0xC0 + symbol - 280, 8);
+// A code as the stream holds it: its bits, first bit lowest, and their number.
+struct Code {
+    uint32_t Bits = 0;
+    int Count = 0;
+};
+
+uint32_t Reversed(uint32_t code, int count) {
+    uint32_t reversed = 0;
+    for (int k = 0; k < count; ++k)
+        reversed |= ((code >> k) & 1) << (count - 1 - k);
+    return reversed;
 }
 
 constexpr int LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -208,33 +209,66 @@ constexpr int DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13, 
 constexpr int DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// A copy of `length` bytes (3 to 258) from `distance` back (1 to 32768).
-void PutCopy(BitWriter& bits, int length, int distance) {
-    int code = 28;
-    while (LengthBase[code] > length)
-        --code;
-    PutSymbol(bits, 257 + code);
-    bits.Put(static_cast<uint32_t>(length - LengthBase[code]), LengthExtra[code]);
-    int distanceCode = 29;
-    while (DistanceBase[distanceCode] > distance)
-        --distanceCode;
-    bits.PutCode(static_cast<uint32_t>(distanceCode), 5);
-    bits.Put(static_cast<uint32_t>(distance - DistanceBase[distanceCode]),
-             DistanceExtra[distanceCode]);
+// Deflate's fixed Huffman codes: every literal, and every copy length (3 to 258) with its
+// extra bits, worked out once.
+struct FixedCodes {
+    Code Literal[257];
+    Code Length[259];
+    FixedCodes() {
+        for (int symbol = 0; symbol < 288; ++symbol) {
+            Code code = symbol < 144   ? Code{0x30u + symbol, 8}
+                        : symbol < 256 ? Code{0x190u + symbol - 144, 9}
+                        : symbol < 280 ? Code{static_cast<uint32_t>(symbol - 256), 7}
+                                       : Code{0xC0u + symbol - 280, 8};
+            code.Bits = Reversed(code.Bits, code.Count);
+            if (symbol <= 256) Literal[symbol] = code;
+            symbols[symbol] = code;
+        }
+        for (int length = 3; length <= 258; ++length) {
+            int index = 28;
+            while (LengthBase[index] > length)
+                --index;
+            Code symbol = symbols[257 + index];
+            Length[length] = {symbol.Bits | static_cast<uint32_t>(length - LengthBase[index])
+                                                << symbol.Count,
+                              symbol.Count + LengthExtra[index]};
+        }
+    }
+
+  private:
+    Code symbols[288];
+};
+
+const FixedCodes& Codes() {
+    static const FixedCodes codes;
+    return codes;
 }
 
-// Any copy longer than deflate's longest, split; a remainder of 1 or 2 bytes goes as literals.
-void PutLongCopy(BitWriter& bits, size_t length, int distance, const uint8_t* bytes) {
+// A distance's code with its extra bits.
+Code DistanceCode(int distance) {
+    int index = 29;
+    while (DistanceBase[index] > distance)
+        --index;
+    return {Reversed(static_cast<uint32_t>(index), 5) |
+                static_cast<uint32_t>(distance - DistanceBase[index]) << 5,
+            5 + DistanceExtra[index]};
+}
+
+// A copy of `length` bytes from `distance` back, split into deflate's copies of at most 258;
+// a rest of one or two bytes goes as literals.
+void PutCopy(BitWriter& bits, size_t length, const Code& distance, const uint8_t* bytes) {
+    const FixedCodes& codes = Codes();
     size_t done = 0;
     while (length - done >= 3) {
         size_t part = std::min<size_t>(length - done, 258);
         // Never leave a piece too short to copy.
         if (length - done - part > 0 && length - done - part < 3) part -= 3;
-        PutCopy(bits, static_cast<int>(part), distance);
+        const Code& code = codes.Length[part];
+        bits.Put(code.Bits | uint64_t{distance.Bits} << code.Count, code.Count + distance.Count);
         done += part;
     }
     for (; done < length; ++done)
-        PutSymbol(bits, bytes[done]);
+        bits.Put(codes.Literal[bytes[done]].Bits, codes.Literal[bytes[done]].Count);
 }
 
 // The end of the run of bytes equal to bytes[from], eight at a time.
@@ -252,31 +286,6 @@ size_t RunEnd(const uint8_t* bytes, size_t from, size_t count) {
     return k;
 }
 
-// zlib's checksum, summed over runs: a run of n bytes of value v adds n * v to A and
-// n * A + v * n (n + 1) / 2 to B.
-class Adler32 {
-  public:
-    void AddRun(uint8_t value, uint64_t count) {
-        constexpr uint64_t Modulus = 65521;
-        uint64_t n = count % Modulus;
-        uint64_t triangle = (count % (2 * Modulus)) * ((count + 1) % (2 * Modulus)) / 2 % Modulus;
-        b_ = (b_ + n * a_ + value * triangle) % Modulus;
-        a_ = (a_ + n * value) % Modulus;
-    }
-    void AddBytes(const uint8_t* bytes, size_t count) {
-        for (size_t k = 0; k < count;) {
-            size_t end = RunEnd(bytes, k, count);
-            AddRun(bytes[k], end - k);
-            k = end;
-        }
-    }
-    uint32_t Value() const { return static_cast<uint32_t>(b_ << 16 | a_); }
-
-  private:
-    uint64_t a_ = 1;
-    uint64_t b_ = 0;
-};
-
 // How far two byte ranges agree from the start, up to `count`.
 size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t count) {
     size_t k = 0;
@@ -292,55 +301,87 @@ size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t count) {
     return k;
 }
 
-// How many bytes from `at` on repeat the byte before `at`.
-size_t RunLength(const uint8_t* row, size_t at, size_t count) {
-    return RunEnd(row, at - 1, count) - at;
+// zlib's checksum, summed over runs: a run of n bytes of value v adds n * v to A and
+// n * A + v * n (n + 1) / 2 to B. A row is summed from its runs, and a row like the one
+// above it from that row's runs, so that no byte is summed one at a time.
+class Adler32 {
+  public:
+    void AddRun(uint8_t value, uint64_t count) {
+        constexpr uint64_t Modulus = 65521;
+        uint64_t n = count % Modulus;
+        uint64_t triangle = (count % (2 * Modulus)) * ((count + 1) % (2 * Modulus)) / 2 % Modulus;
+        b_ = (b_ + n * a_ + value * triangle) % Modulus;
+        a_ = (a_ + n * value) % Modulus;
+    }
+    void AddRuns(const std::vector<std::pair<uint8_t, uint32_t>>& runs) {
+        for (const auto& [value, count] : runs)
+            AddRun(value, count);
+    }
+    uint32_t Value() const { return static_cast<uint32_t>(b_ << 16 | a_); }
+
+  private:
+    uint64_t a_ = 1;
+    uint64_t b_ = 0;
+};
+
+void RunsOf(const uint8_t* bytes, size_t count, std::vector<std::pair<uint8_t, uint32_t>>& runs) {
+    runs.clear();
+    for (size_t k = 0; k < count;) {
+        size_t end = RunEnd(bytes, k, count);
+        runs.emplace_back(bytes[k], static_cast<uint32_t>(end - k));
+        k = end;
+    }
 }
 
 // The pixel rows as one zlib stream: each row a filter byte 0 and its pixels.
 std::vector<uint8_t> DeflateRows(RowSource& rows) {
+    const FixedCodes& codes = Codes();
     size_t width = static_cast<size_t>(rows.width);
     // A row's bytes as the stream holds them: the filter byte, then the pixels.
     std::vector<uint8_t> row(width + 1, 0), above(width + 1, 0);
+    std::vector<std::pair<uint8_t, uint32_t>> runs;
     std::vector<uint8_t> out = {0x78, 0x01};
     out.reserve(static_cast<size_t>(rows.height) * 16 + 1024);
     BitWriter bits(out);
     bits.Put(1, 1); // the last block
     bits.Put(1, 2); // fixed Huffman codes
     Adler32 checksum;
-    int distance = static_cast<int>(width + 1);
+    const Code previousByte = DistanceCode(1);
     // Copies from the row above reach back one row: not possible past deflate's window.
-    bool useAbove = width + 1 <= 32768;
+    const bool useAbove = width + 1 <= 32768;
+    const Code rowAbove = DistanceCode(useAbove ? static_cast<int>(width + 1) : 1);
     for (int y = 0; y < rows.height; ++y) {
         std::copy_n(rows.Row(y), width, row.data() + 1);
-        checksum.AddBytes(row.data(), row.size());
-        size_t at = 0;
-        if (y > 0 && useAbove && CommonLength(row.data(), above.data(), row.size()) == row.size()) {
-            PutLongCopy(bits, row.size(), distance, row.data());
-            std::swap(row, above);
-            continue;
+        bool hasAbove = y > 0 && useAbove;
+        if (hasAbove && std::memcmp(row.data(), above.data(), row.size()) == 0) {
+            checksum.AddRuns(runs);
+            PutCopy(bits, row.size(), rowAbove, row.data());
+            continue; // `above` already holds this row
         }
-        PutSymbol(bits, row[0]);
-        at = 1;
+        RunsOf(row.data(), row.size(), runs);
+        checksum.AddRuns(runs);
+        bits.Put(codes.Literal[0].Bits, codes.Literal[0].Count);
+        size_t at = 1;
         while (at < row.size()) {
-            size_t fromAbove = y > 0 && useAbove ? CommonLength(row.data() + at, above.data() + at,
-                                                                row.size() - at)
-                                                 : 0;
-            size_t run = RunLength(row.data(), at, row.size());
+            size_t fromAbove =
+                hasAbove && row[at] == above[at]
+                    ? CommonLength(row.data() + at, above.data() + at, row.size() - at)
+                    : 0;
+            size_t run = row[at] == row[at - 1] ? RunEnd(row.data(), at - 1, row.size()) - at : 0;
             if (fromAbove >= 3 && fromAbove >= run) {
-                PutLongCopy(bits, fromAbove, distance, row.data() + at);
+                PutCopy(bits, fromAbove, rowAbove, row.data() + at);
                 at += fromAbove;
             } else if (run >= 3) {
-                PutLongCopy(bits, run, 1, row.data() + at);
+                PutCopy(bits, run, previousByte, row.data() + at);
                 at += run;
             } else {
-                PutSymbol(bits, row[at]);
+                bits.Put(codes.Literal[row[at]].Bits, codes.Literal[row[at]].Count);
                 ++at;
             }
         }
         std::swap(row, above);
     }
-    PutSymbol(bits, 256); // end of block
+    bits.Put(codes.Literal[256].Bits, codes.Literal[256].Count); // end of block
     bits.Flush();
     PutBigEndian32(out, checksum.Value());
     return out;
