@@ -2,9 +2,11 @@
 // texts, the BMP layout byte by byte, and damaged files refused without a fault.
 #include "Graphics.h"
 #include "ImageFile.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -289,5 +291,71 @@ TEST(BitmapFile, RefusesWhatItsCopyRefuses) {
     }
     EXPECT_THROW(EncodePng(bitmap, 1, {{"two  spaces", "value"}}), std::invalid_argument);
 }
+
+} // namespace
+
+namespace {
+
+// The PNG writer codes runs, copies of the row above and literals itself: every shape of row
+// must come back to the index, whatever the width, the runs' lengths or the mix.
+struct PngShapeRow {
+    const char* Name;
+    int Width;
+    int Height;
+    // The index at (x, y).
+    std::function<uint8_t(int x, int y)> Pixel;
+};
+
+void PrintTo(const PngShapeRow& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class PngShapes : public testing::TestWithParam<PngShapeRow> {};
+
+TEST_P(PngShapes, ComeBackIndexForIndex) {
+    const PngShapeRow& row = GetParam();
+    TIndexedImage image;
+    image.Width = row.Width;
+    image.Height = row.Height;
+    for (int y = 0; y < row.Height; ++y)
+        for (int x = 0; x < row.Width; ++x)
+            image.Pixels.push_back(row.Pixel(x, y));
+    for (int k = 0; k < 256; ++k)
+        image.Palette[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(255 - k),
+                            static_cast<uint8_t>(k * 7), 0};
+    std::vector<uint8_t> png = EncodePng(image);
+    TIndexedImage read;
+    std::string error;
+    // libpng checks the stream's checksum and the chunks' CRCs as it reads.
+    ASSERT_TRUE(DecodePng(png, read, error)) << error;
+    EXPECT_EQ(read.Pixels, image.Pixels);
+}
+
+uint32_t Noise(int x, int y) {
+    uint32_t value = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u;
+    return value ^ (value >> 13);
+}
+
+const PngShapeRow PngShapeRows[] = {
+    {"OnePixel", 1, 1, [](int, int) { return uint8_t{7}; }},
+    {"OneColumn", 1, 300, [](int, int y) { return static_cast<uint8_t>(y / 5); }},
+    {"TwoWide", 2, 9, [](int x, int y) { return static_cast<uint8_t>(x * y); }},
+    {"AllZeroLikeTheFilterByte", 37, 11, [](int, int) { return uint8_t{0}; }},
+    {"RunsAroundTheLongestCopy", 1100, 3,
+     [](int x, int y) {
+         return static_cast<uint8_t>(x < 258 + y ? 5 : x < 519 + y ? 6 : 9);
+     }},
+    {"RunsOfOneTwoAndThree", 301, 4,
+     [](int x, int y) { return static_cast<uint8_t>((x + y) / (1 + (x + y) % 3)); }},
+    {"Noise", 513, 67, [](int x, int y) { return static_cast<uint8_t>(Noise(x, y)); }},
+    {"RowsRepeatingWithASmallChange", 500, 500,
+     [](int x, int y) { return static_cast<uint8_t>(x == y || x == 499 - y ? 180 : 255); }},
+    // Copies from the row above reach back 16385 bytes: deflate's longest distance codes.
+    {"AsWideAsTheReaderTakes", 16384, 3,
+     [](int x, int y) { return static_cast<uint8_t>(x % 1000 < 500 ? y : 255); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(ImageFile, PngShapes, testing::ValuesIn(PngShapeRows),
+                         test_support::RowName());
 
 } // namespace
