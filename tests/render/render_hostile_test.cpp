@@ -370,3 +370,42 @@ TEST(RenderTool, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLARCURVE_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define POLARCURVE_UNDER_ASAN 1
+#endif
+
+TEST(RenderTool, RunningOutOfMemorySaysWhatCouldNotBeDone) {
+#ifdef POLARCURVE_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"--scale", "8", "-o", "big.png"}).ExitCode, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Room to start, not to hold a picture of 4000 x 4000 twice.
+        rlimit limit{40 << 20, 40 << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        if (chdir(folder.Path().c_str()) != 0) _exit(99);
+        int errors = open(".errors", O_WRONLY | O_CREAT, 0600);
+        dup2(errors, 2);
+        execl(Tool.c_str(), Tool.c_str(), "--check", "big.png", nullptr);
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadWholeFile(folder / ".errors"),
+              "polarcurve-render: out of memory while comparing with big.png\n");
+#endif
+}
+
+} // namespace
