@@ -1,23 +1,16 @@
 // The compiler: reads the code string token by token and reorders it into a postfix
 // program with an operator stack (the shunting-yard method).
 #include "Formula.h"
+#include "Operations.h"
 #include "RunTime.h"
 
-#include <bit>
 #include <climits>
 #include <cstddef>
 
 namespace {
 
-// The double nearest to pi, by its bits, so that no conversion can move its last bit.
-constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
-
 // The operator stack never needs more: an entry beyond it is reported, not written.
 constexpr int MaxStackEntries = 255;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 char At(const std::string& text, std::size_t index) {
     return index < text.size() ? text[index] : '\0';
@@ -76,9 +69,6 @@ class PostfixWriter {
 
 // The popping sets of the precedence table: functions bind tightest, then '^' (from the
 // left), then '*' and '/', then the unary minus, then '+' and '-'.
-bool IsBinaryOperator(unsigned char kind) {
-    return kind == '+' || kind == '-' || kind == '*' || kind == '/' || kind == '^';
-}
 bool PoppedByAdditive(unsigned char top) {
     return IsBinaryOperator(top) || top == CodeNeg || IsFunctionCode(top);
 }
@@ -100,16 +90,7 @@ bool PoppedByClosing(unsigned char) {
 bool CompileSymbol(PostfixWriter& writer, unsigned char kind) {
     switch (kind) {
     case 'P':
-        return writer.Append(KindNumber, Pi);
-    case 'K':
-    case 'N':
-    case 'R':
-    case 'S':
-    case 'T':
-    case 'X':
-    case 'Y':
-    case 'Z':
-        return writer.Append(kind, 0.0);
+        return writer.Append(KindNumber, operations::Pi);
     case '(':
         return writer.Push('(');
     case ')':
@@ -127,6 +108,7 @@ bool CompileSymbol(PostfixWriter& writer, unsigned char kind) {
     case CodeNeg:
         return writer.PopWhile(PoppedByNegation) && writer.Push(kind);
     default:
+        if (operations::VariablePlace(kind) >= 0) return writer.Append(kind, 0.0);
         if (IsFunctionCode(kind)) return writer.PopWhile(IsFunctionCode) && writer.Push(kind);
         return false; // no other byte occurs in a code string
     }

@@ -10,11 +10,11 @@
 #include <bit>
 #include <cmath>
 
+using operations::Pi;
 using operations::Threshold;
 
 namespace {
 
-constexpr double Pi = std::bit_cast<double>(0x400921FB54442D18ULL);
 constexpr double HalfPi = std::bit_cast<double>(0x3FF921FB54442D18ULL);
 // pi/2 rounded to the 64-bit significand, for arccos, which subtracts before rounding.
 constexpr Extended HalfPiExtended = 0xC.90FDAA22168C235p-3L;
@@ -338,30 +338,6 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
         case KindNumber:
             push(token.Value);
             break;
-        case 'K':
-            push(variables.VarK);
-            break;
-        case 'N':
-            push(variables.VarN);
-            break;
-        case 'R':
-            push(variables.VarR);
-            break;
-        case 'S':
-            push(variables.VarS);
-            break;
-        case 'T':
-            push(variables.VarT);
-            break;
-        case 'X':
-            push(variables.VarX);
-            break;
-        case 'Y':
-            push(variables.VarY);
-            break;
-        case 'Z':
-            push(variables.VarZ);
-            break;
         case '+':
         case '-':
         case '*':
@@ -376,6 +352,10 @@ double EvaluateProgram(const TFormulaVariables& variables, const TPostfixProgram
             break;
         }
         default: {
+            if (const int place = operations::VariablePlace(kind); place >= 0) {
+                push(operations::VariableAt(variables, static_cast<std::size_t>(place)));
+                break;
+            }
             if (size < 1) return Fail(errorText, TFormulaMessage::BadExpression);
             const TFormulaMessage message = ApplyUnary(kind, top);
             if (message != TFormulaMessage::None) return Fail(errorText, message);

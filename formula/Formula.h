@@ -32,6 +32,11 @@ inline constexpr bool IsFunctionCode(unsigned char kind) {
     return kind >= CodeSin && kind <= CodeFa;
 }
 
+// The binary operators stand for themselves in the code string and in programs.
+inline constexpr bool IsBinaryOperator(unsigned char kind) {
+    return kind == '+' || kind == '-' || kind == '*' || kind == '/' || kind == '^';
+}
+
 // Every word of the formula language, upper-case, and the byte of the code string that
 // stands for it: the twelve functions, each to be followed by '(', then the constant and the
 // variables, which stand anywhere. The normaliser accepts no letter that is not in a name.

@@ -1,6 +1,7 @@
 // The normaliser: checks the typed formula and encodes it into a code string, one byte a
 // symbol, in five passes. The first pass that fails makes the result TextBadExpression.
 #include "Formula.h"
+#include "RunTime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,14 +48,11 @@ const TFormulaName* FindName(std::string_view word) {
     return nullptr;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool IsLetter(char c) {
     return c >= 'A' && c <= 'Z';
 }
 bool IsOperator(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
+    return IsBinaryOperator(static_cast<unsigned char>(c));
 }
 
 // The character at a 0-based index; before the first and after the last there is none,

@@ -10,11 +10,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <string_view>
 
 namespace {
 
+using operations::DoubleThreshold;
+using operations::VariableAt;
 using TStep = TEvaluationPlan::TStep;
 
 // Where a binary step finds its operands: the accumulator, a variable, the step's
@@ -162,32 +162,12 @@ Form MergedForm(Form chain, Operation then) {
     }
 }
 
-// The variables by their letters; a step names one by its place here, which is also its
-// place among the doubles of TFormulaVariables.
-constexpr std::string_view VariableLetters = "KNRSTXYZ";
-static_assert(offsetof(TFormulaVariables, VarK) == 0 &&
-              offsetof(TFormulaVariables, VarN) == 1 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarR) == 2 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarS) == 3 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarT) == 4 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarX) == 5 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarY) == 6 * sizeof(double) &&
-              offsetof(TFormulaVariables, VarZ) == 7 * sizeof(double));
-
-// A variable read straight from its place, without a table of members in between.
-[[gnu::always_inline]] inline double VariableAt(const char* variables, uint8_t index) {
-    double value;
-    std::memcpy(&value, variables + std::size_t{index} * sizeof(double), sizeof value);
-    return value;
-}
-
 bool IsVariable(unsigned char kind) {
-    return kind != 0 && VariableLetters.find(static_cast<char>(kind)) != std::string_view::npos;
+    return operations::VariablePlace(kind) >= 0;
 }
 
 uint8_t VariableIndex(unsigned char kind) {
-    const std::size_t index = VariableLetters.find(static_cast<char>(kind));
-    return index == std::string_view::npos ? 0 : static_cast<uint8_t>(index);
+    return static_cast<uint8_t>(operations::VariablePlace(kind));
 }
 
 // --- The tree ---------------------------------------------------------------------------
@@ -206,10 +186,6 @@ bool IsLeaf(const Node& node) {
     return node.Left < 0;
 }
 
-bool IsBinary(unsigned char kind) {
-    return kind == '+' || kind == '-' || kind == '*' || kind == '/' || kind == '^';
-}
-
 class Planner {
   public:
     Planner(const TPostfixProgram& program, TEvaluationPlan& plan) : Program(program), Plan(plan) {}
@@ -223,7 +199,7 @@ class Planner {
             Node node{kind, Program[slot].Value, -1, -1, slot, slot, true};
             if (IsVariable(kind)) {
                 node.Constant = false;
-            } else if (IsBinary(kind)) {
+            } else if (IsBinaryOperator(kind)) {
                 if (size < 2) return false;
                 node.Right = stack[--size];
                 node.Left = stack[--size];
@@ -302,7 +278,8 @@ class Planner {
                 return MultiplyShort;
             return Multiply;
         case '/':
-            if (isConstant(right) && !isConstant(left) && !(std::fabs(right.Value) < 1e-15)) {
+            if (isConstant(right) && !isConstant(left) &&
+                !(std::fabs(right.Value) < DoubleThreshold)) {
                 return exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant;
             }
             return Divide;
@@ -323,7 +300,7 @@ class Planner {
         if (node.Kind != '^' || Plan.LogarithmCount == int(Plan.Logarithms.size())) return false;
         const Node& base = Nodes[node.Left];
         return base.Kind == KindNumber && Nodes[node.Right].Kind != KindNumber &&
-               !(base.Value < 1e-15) && std::isfinite(base.Value);
+               !(base.Value < DoubleThreshold) && std::isfinite(base.Value);
     }
 
     // A chain of binary operations on leaves, each with a leaf operand and ending in two

@@ -62,10 +62,6 @@ Extended ScaleByPowerOfTen(Extended mantissa, int64_t exponent) {
     return FDiv(value, PowersOfTen[exponent]);
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Exponent digits saturate: anything past the saturation point gives the same result.
 int64_t AddExponentDigit(int64_t exponent, char digit) {
     if (exponent > 1'000'000'000) return exponent;

@@ -109,6 +109,11 @@ int32_t Trunc(Extended value);
 
 // --- Text to reals ----------------------------------------------------------------------
 
+// An ASCII digit, whatever the locale says.
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The strict conversion: digits, optionally '.' and digits, optionally 'E' or 'e', an
 // optional sign and at least one digit, and nothing else; at least one mantissa digit.
 // Returns false, leaving `value` untouched, for any other text.
