@@ -243,59 +243,87 @@ TLabelAdvances MeasureLabelAdvances(const TCanvas& canvas) {
     return advances;
 }
 
+// What tells the two axes apart. Along an axis the ticks' pixels are columns (x axis) or
+// rows (y axis); across it stands the one pixel of the axis line.
+struct TAxisLayout {
+    bool Vertical;
+    // A label's corner from its tick's pixel, in columns and rows.
+    int32_t LabelDx;
+    int32_t LabelDy;
+};
+constexpr TAxisLayout XAxisLayout{false, 3, 5};
+constexpr TAxisLayout YAxisLayout{true, -25, -15};
+
+// The axis line from A to B at `across` (a height for the x axis, a column for the y axis),
+// then its ticks and labels; the pen and the font are left in the axis colour. Gives the
+// step, whose exponent the caller writes at the far end, and the pixel of the line.
+struct TAxisDrawn {
+    TAxisStep Axis;
+    int32_t Across;
+};
+TAxisDrawn DrawAxisTicks(TDraw2D& plane, const TAxisLayout& layout, TColor Color, double A,
+                         double B, double across) {
+    if (layout.Vertical)
+        plane.VerticalLine(Color, A, B, across);
+    else
+        plane.HorizontalLine(Color, A, B, across);
+    TCanvas* canvas = plane.Image1->Canvas();
+    canvas->Font.Color = Color;
+    canvas->Pen.Color = Color;
+    TAxisStep axis = AxisStep(A, B);
+    int32_t first = FirstTickIndex(A, axis.Step);
+    int64_t last = LastTickIndex(first, B, axis.Step);
+    int32_t line = layout.Vertical ? plane.WorldToPixelX(across) : plane.WorldToPixelY(across);
+    auto along = [&](int64_t k) {
+        double value = StoreDouble(Multiple(k, axis.Step));
+        return layout.Vertical ? plane.WorldToPixelY(value) : plane.WorldToPixelX(value);
+    };
+    // Rows fall as k grows; negated, they never go back, as ForEachTick needs.
+    auto position = [&](int64_t k) {
+        return layout.Vertical ? -int64_t{along(k)} : int64_t{along(k)};
+    };
+    // A pixel by its places along and across the axis.
+    auto pixel = [&](int32_t alongAxis, int32_t acrossAxis) {
+        return layout.Vertical ? TPixelPoint{acrossAxis, alongAxis}
+                               : TPixelPoint{alongAxis, acrossAxis};
+    };
+    auto measure = [&] { return MeasureLabelAdvances(*canvas); };
+    ForEachTick(first, last, position, measure, [&](int32_t k, int32_t column, bool withTick) {
+        // A y label's row comes from its own k, an x label's column from its tick: the same
+        // pixel wherever the mapping rises with k, as in every window the plane sets; a
+        // window mapped backwards, which only a direct call gives, keeps these pixels too.
+        int32_t at = layout.Vertical ? along(k) : column;
+        if (withTick) {
+            TPixelPoint from = pixel(at, Offset(line, -3)), to = pixel(at, Offset(line, 3));
+            canvas->MoveTo(from.X, from.Y);
+            canvas->LineTo(to.X, to.Y);
+        }
+        TPixelPoint corner = pixel(at, line);
+        canvas->TextOut(Offset(corner.X, layout.LabelDx), Offset(corner.Y, layout.LabelDy),
+                        std::to_string(k));
+    });
+    return {axis, line};
+}
+
 } // namespace
 
 void TDraw2D::DrawXAxis(TColor Color, double X1, double X2, double Y) {
-    HorizontalLine(Color, X1, X2, Y);
+    TAxisDrawn drawn = DrawAxisTicks(*this, XAxisLayout, Color, X1, X2, Y);
     TCanvas* canvas = Image1->Canvas();
-    canvas->Font.Color = Color;
-    canvas->Pen.Color = Color;
-    TAxisStep axis = AxisStep(X1, X2);
-    int32_t first = FirstTickIndex(X1, axis.Step);
-    int64_t last = LastTickIndex(first, X2, axis.Step);
-    int32_t py = WorldToPixelY(Y);
-    auto column = [&](int64_t k) { return WorldToPixelX(StoreDouble(Multiple(k, axis.Step))); };
-    auto measure = [&] { return MeasureLabelAdvances(*canvas); };
-    ForEachTick(first, last, column, measure, [&](int32_t k, int32_t px, bool withTick) {
-        if (withTick) {
-            canvas->MoveTo(px, Offset(py, -3));
-            canvas->LineTo(px, Offset(py, 3));
-        }
-        canvas->TextOut(Offset(px, 3), Offset(py, 5), std::to_string(k));
-    });
-    std::string exponent = std::to_string(axis.Exponent);
+    std::string exponent = std::to_string(drawn.Axis.Exponent);
     canvas->Brush.Color = clWhite;
     int32_t right = WorldToPixelX(X2);
-    canvas->TextOut(Offset(right, -40), Offset(py, 5), "*10");
-    canvas->TextOut(Offset(right, -20), Offset(py, 1), exponent);
+    canvas->TextOut(Offset(right, -40), Offset(drawn.Across, 5), "*10");
+    canvas->TextOut(Offset(right, -20), Offset(drawn.Across, 1), exponent);
 }
 
 void TDraw2D::DrawYAxis(TColor Color, double Y1, double Y2, double X) {
-    VerticalLine(Color, Y1, Y2, X);
+    TAxisDrawn drawn = DrawAxisTicks(*this, YAxisLayout, Color, Y1, Y2, X);
     TCanvas* canvas = Image1->Canvas();
-    canvas->Font.Color = Color;
-    canvas->Pen.Color = Color;
-    TAxisStep axis = AxisStep(Y1, Y2);
-    int32_t first = FirstTickIndex(Y1, axis.Step);
-    int64_t last = LastTickIndex(first, Y2, axis.Step);
-    int32_t px = WorldToPixelX(X);
-    // Rows fall as k grows; negated, they never go back, as ForEachTick needs.
-    auto row = [&](int64_t k) { return WorldToPixelY(StoreDouble(Multiple(k, axis.Step))); };
-    auto measure = [&] { return MeasureLabelAdvances(*canvas); };
-    ForEachTick(
-        first, last, [&](int64_t k) { return -int64_t{row(k)}; }, measure,
-        [&](int32_t k, int32_t, bool withTick) {
-            int32_t py = row(k);
-            if (withTick) {
-                canvas->MoveTo(Offset(px, -3), py);
-                canvas->LineTo(Offset(px, 3), py);
-            }
-            canvas->TextOut(Offset(px, -25), Offset(py, -15), std::to_string(k));
-        });
-    std::string exponent = std::to_string(axis.Exponent);
+    std::string exponent = std::to_string(drawn.Axis.Exponent);
     // No brush of its own: the texts stand on whatever brush the x axis left, white.
     int32_t top = WorldToPixelY(Y2);
-    canvas->TextOut(Offset(px, 5), Offset(top, 10), "    ");
-    canvas->TextOut(Offset(px, 5), Offset(top, 10), "*10");
-    canvas->TextOut(Offset(px, 25), Offset(top, 3), exponent);
+    canvas->TextOut(Offset(drawn.Across, 5), Offset(top, 10), "    ");
+    canvas->TextOut(Offset(drawn.Across, 5), Offset(top, 10), "*10");
+    canvas->TextOut(Offset(drawn.Across, 25), Offset(top, 3), exponent);
 }
