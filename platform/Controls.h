@@ -55,7 +55,6 @@ class TControl : public TObject {
     virtual bool Visible() const;
     virtual void SetVisible(bool value);
     void Show() { SetVisible(true); }
-    void Hide() { SetVisible(false); }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
@@ -100,16 +99,13 @@ class TWinControl : public TControl {
   public:
     ~TWinControl() override;
 
-    // The position of the control in its parent's tab order, from 0. Setting it moves the
-    // control there and shifts the others, as the platform does.
+    // The position of the control in its parent's tab order, from 0: the order of creation.
     int TabOrder() const;
-    void SetTabOrder(int value);
     // Whether the Tab key stops at the control. Controls that never take the focus (static
     // texts) keep their place in the order but are passed over.
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
 
-    bool Focused() const;
     void SetFocus();
 
   protected:

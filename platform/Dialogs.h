@@ -10,7 +10,9 @@
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+// The buttons the program and its tests ask for; a box of Yes and Retry has none that answers
+// its close box.
+enum TMsgDlgBtn { mbYes, mbOK, mbRetry };
 
 // A set of buttons, written as the platform writes it: {mbOK}.
 class TMsgDlgButtons {
@@ -25,7 +27,8 @@ class TMsgDlgButtons {
     uint32_t bits_ = 0;
 };
 
-enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo };
+// Numbered as the platform numbers them, so that an answer keeps its value.
+enum TModalResult { mrOk = 1, mrCancel = 2, mrRetry = 4, mrYes = 6 };
 
 // Shows `text` in a modal box titled by its kind ("Error" for mtError) and waits until it is
 // closed; returns the button that closed it. The help context is accepted and unused.

@@ -51,18 +51,13 @@ class TForm : public TWinControl {
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
 
-    // Closes the form as its system close box does: the main form ends the application,
-    // any other form is hidden.
-    void Close();
-
     TNotifyEvent OnCreate;
+
+    // For the backends only: the form has appeared, the first time or again.
+    void Shown();
 
   private:
     friend class TApplication;
-    // The backends tell the form when it first appears.
-    friend class FormWidget;
-    friend class TControl;
-    void Shown();
 
     bool scaled_ = true;
     bool designing_ = false;
@@ -117,7 +112,6 @@ class TApplication : public TObject {
     // Titles the default error box; by default the executable's file name without folder
     // and extension, its first letter in upper case and the others in lower case.
     std::string Title() const { return title_; }
-    void SetTitle(const std::string& value) { title_ = value; }
 
     // The default error box: the message with a full stop added, the application's title,
     // the error icon and one OK button.

@@ -1,5 +1,5 @@
-// Controls without a window: each keeps its geometry, visibility and colour in its record;
-// the keyboard focus is one pointer for the whole program.
+// Controls without a window: each keeps its geometry, visibility and colour in its record.
+// There is no keyboard, so nothing holds the focus.
 #include "Controls.h"
 
 #include "Forms.h"
@@ -7,18 +7,11 @@
 
 #include <algorithm>
 
-namespace {
-
-TWinControl* FocusedControl = nullptr;
-
-} // namespace
-
 TControl::TControl(TWinControl* parent, TNativeControl* native) : parent_(parent), native_(native) {
     if (parent) parent->children_.emplace_back(this);
 }
 
 TControl::~TControl() {
-    if (FocusedControl && static_cast<TControl*>(FocusedControl) == this) FocusedControl = nullptr;
     delete native_;
 }
 
@@ -84,16 +77,9 @@ void TWinControl::SetTabStop(bool value) {
 
 void TWinControl::SetFocusable(bool value) {
     focusable_ = value;
-    if (!value && FocusedControl == this) FocusedControl = nullptr;
 }
 
-bool TWinControl::Focused() const {
-    return FocusedControl == this;
-}
-
-void TWinControl::SetFocus() {
-    if (focusable_) FocusedControl = this;
-}
+void TWinControl::SetFocus() {}
 
 // The chain is walked when it is needed; there is no window system to tell.
 void TWinControl::UpdateTabChain() {}

@@ -15,13 +15,6 @@ void TForm::SetCaption(const std::string& value) {
     Native()->Text = value;
 }
 
-void TForm::Close() {
-    if (Application->MainForm() == this)
-        Application->Terminate();
-    else
-        TWinControl::SetVisible(false);
-}
-
 void TForm::Shown() {
     if (shownBefore_) return;
     shownBefore_ = true;

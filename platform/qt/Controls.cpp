@@ -108,10 +108,6 @@ void TWinControl::SetFocusable(bool value) {
     if (Parent()) Parent()->UpdateTabChain();
 }
 
-bool TWinControl::Focused() const {
-    return QtWidget(this)->hasFocus();
-}
-
 // Also before the window is shown: Qt then gives the focus to this control when the window
 // becomes active.
 void TWinControl::SetFocus() {

@@ -39,10 +39,6 @@ void TForm::SetCaption(const std::string& value) {
     QtWidget(this)->setWindowTitle(QString::fromStdString(value));
 }
 
-void TForm::Close() {
-    QtWidget(this)->close();
-}
-
 // A form that appears takes the keyboard, as a new window does on the platform, and its
 // active control gets the focus.
 void TForm::Shown() {

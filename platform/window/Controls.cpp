@@ -57,16 +57,6 @@ int TWinControl::TabOrder() const {
     return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
-void TWinControl::SetTabOrder(int value) {
-    TWinControl* parent = Parent();
-    if (!parent) return;
-    auto& list = parent->tabList_;
-    list.erase(std::find(list.begin(), list.end(), this));
-    value = std::clamp(value, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + value, this);
-    parent->UpdateTabChain();
-}
-
 void TWinControl::CollectTabChain(std::vector<TWinControl*>& chain) const {
     for (TWinControl* control : tabList_) {
         if (control->focusable_ && control->tabStop_) chain.push_back(control);
