@@ -45,14 +45,14 @@ const uint8_t* TBitmap::ScanLine(int row) const {
     return &pixels_[static_cast<size_t>(row) * bytesPerRow_];
 }
 
-UINT TBitmap::SetColorTable(UINT first, UINT count, const RGBQUAD* colors) {
-    // A bitmap without its 8-bit form or without pixels has no colour table to load.
-    if (pixelFormat_ != pf8bit || width_ == 0 || height_ == 0 || first >= colorTable_.size() ||
-        colors == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    UINT loaded = std::min<UINT>(count, colorTable_.size() - first);
+bool TBitmap::TakesColorTable(unsigned first, const RGBQUAD* colors) const {
+    return pixelFormat_ == pf8bit && width_ != 0 && height_ != 0 && first < colorTable_.size() &&
+           colors != nullptr;
+}
+
+unsigned TBitmap::SetColorTable(unsigned first, unsigned count, const RGBQUAD* colors) {
+    if (!TakesColorTable(first, colors)) return 0;
+    unsigned loaded = std::min<unsigned>(count, colorTable_.size() - first);
     std::copy_n(colors, loaded, colorTable_.begin() + first);
     nearest_.fill({});
     Changed();
@@ -87,10 +87,6 @@ void TBitmap::Changed() {
 }
 
 // --- TCanvas ----------------------------------------------------------------------------
-
-HDC TCanvas::Handle() {
-    return reinterpret_cast<HDC>(this);
-}
 
 void TCanvas::MoveTo(int x, int y) {
     penPos_ = {x, y};
@@ -135,10 +131,6 @@ void TCanvas::LineTo(int x, int y) {
 
 int TCanvas::TextWidth(const std::string& text) const {
     return TextAdvance(Font, text);
-}
-
-int TCanvas::TextHeight(const std::string&) const {
-    return TextCellHeight(Font);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "RunTime.h"
-#include "Windows.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +18,6 @@ using TColor = int32_t;
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
 constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clWhite = 0xFFFFFF;
 // The system colour of window text, fixed here: there is no desktop scheme to follow.
@@ -66,6 +64,14 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
+// One colour-table entry, in the byte order of a device-independent bitmap.
+struct RGBQUAD {
+    uint8_t rgbBlue;
+    uint8_t rgbGreen;
+    uint8_t rgbRed;
+    uint8_t rgbReserved;
+};
+
 struct TPoint {
     int X = 0;
     int Y = 0;
@@ -97,7 +103,9 @@ class TCanvas {
     // made in another medium (a vector file) from the very calls the bitmap took.
     std::function<void(TPoint From, TPoint To)> OnLineTo;
 
-    HDC Handle();
+    // The device context that SetDIBColorTable (Windows.h) takes: the canvas itself, so that
+    // the call finds its bitmap without a cast.
+    TCanvas* Handle() { return this; }
     TBitmap* Bitmap() const { return bitmap_; }
 
     TPoint PenPos() const { return penPos_; }
@@ -111,7 +119,6 @@ class TCanvas {
     // The pen moves to the cell's top-right corner.
     void TextOut(int x, int y, const std::string& text);
     int TextWidth(const std::string& text) const;
-    int TextHeight(const std::string& text) const;
 
   private:
     friend class TBitmap;
@@ -154,7 +161,10 @@ class TBitmap {
 
     const TColorTable& ColorTable() const { return colorTable_; }
     // The SetDIBColorTable behind the handle: the number of entries set, 0 when refused.
-    UINT SetColorTable(UINT first, UINT count, const RGBQUAD* colors);
+    unsigned SetColorTable(unsigned first, unsigned count, const RGBQUAD* colors);
+    // Whether SetColorTable takes entries from `first` on: only an 8-bit bitmap with pixels
+    // has a colour table, and `first` must lie in it.
+    bool TakesColorTable(unsigned first, const RGBQUAD* colors) const;
     // The colour-table index nearest to `color`, the first of equally near ones.
     uint8_t NearestIndex(TColor color) const;
 

@@ -1,6 +1,5 @@
 #include "Windows.h"
 
-#include "Graphics.h"
 #include "RunTime.h"
 
 #include <string>
@@ -19,7 +18,12 @@ UINT SetDIBColorTable(HDC hdc, UINT first, UINT count, const RGBQUAD* colors) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    return reinterpret_cast<TCanvas*>(hdc)->Bitmap()->SetColorTable(first, count, colors);
+    TBitmap* bitmap = hdc->Bitmap();
+    if (!bitmap->TakesColorTable(first, colors)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return bitmap->SetColorTable(first, count, colors);
 }
 
 static std::string SystemErrorText(DWORD code) {

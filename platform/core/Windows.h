@@ -1,23 +1,17 @@
-// The few Windows API pieces the plane calls: the colour-table entry, the device-context
-// handle of a bitmap's canvas, SetDIBColorTable and the last-error state. Stands in for the
+// The few Windows API pieces the plane calls: the device-context handle of a bitmap's canvas,
+// SetDIBColorTable and the last-error state. Stands in for the
 // Windows API headers and SysUtils' RaiseLastOSError; every other API is left out.
 #pragma once
+
+#include "Graphics.h"
 
 #include <cstdint>
 
 using UINT = unsigned int;
 using DWORD = uint32_t;
 
-// One colour-table entry, in the byte order of a device-independent bitmap.
-struct RGBQUAD {
-    uint8_t rgbBlue;
-    uint8_t rgbGreen;
-    uint8_t rgbRed;
-    uint8_t rgbReserved;
-};
-
 // The device context of a bitmap's canvas (TCanvas::Handle); nothing else makes one.
-using HDC = struct HDC__*;
+using HDC = TCanvas*;
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Draw2D.h"
+#include "FontRaster.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,12 @@ inline PixelSet PixelsNot(const TBitmap& bitmap, uint8_t background) {
         for (int x = 0; x < bitmap.Width(); ++x)
             if (bitmap.ScanLine(y)[x] != background) pixels.insert({x, y});
     return pixels;
+}
+
+// The height of a text's cell in the canvas's font: the font's cell, whatever the text. Only
+// the tests ask for it, so it is theirs rather than the canvas's.
+inline int TextHeight(const TCanvas& canvas, const std::string&) {
+    return TextCellHeight(canvas.Font);
 }
 
 inline uint8_t PixelAt(const TBitmap& bitmap, int x, int y) {

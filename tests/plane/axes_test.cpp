@@ -172,7 +172,7 @@ TEST_F(Axes, DefaultWindowPixels) {
     for (const Text& text : texts) {
         if (text.text == "    ") continue; // overwritten by "*10"
         SCOPED_TRACE(testing::Message() << text);
-        int width = Canvas().TextWidth(text.text), height = Canvas().TextHeight(text.text);
+        int width = Canvas().TextWidth(text.text), height = TextHeight(Canvas(), text.text);
         ASSERT_GT(width, 0);
         EXPECT_EQ(PixelAt(bitmap, text.x, text.y), paper);
         // The cell begins right there, not a pixel earlier.

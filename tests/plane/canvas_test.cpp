@@ -2,6 +2,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "PlaneTestSupport.h"
 #include "QtNative.h"
 #include "Windows.h"
 
@@ -200,7 +201,7 @@ class Text : public testing::Test {
 
 TEST_F(Text, GlyphsInFontColourOnTheBrushInTheCellOnly) {
     TCanvas& canvas = *bitmap.Canvas();
-    const int width = canvas.TextWidth("*10"), height = canvas.TextHeight("*10");
+    const int width = canvas.TextWidth("*10"), height = TextHeight(canvas, "*10");
     ASSERT_GT(width, 0);
     EXPECT_LE(height, 10); // a positive height bounds the cell
     canvas.TextOut(5, 4, "*10");
@@ -222,7 +223,7 @@ TEST_F(Text, GlyphsInFontColourOnTheBrushInTheCellOnly) {
 TEST_F(Text, BlanksPaintOnlyTheBrush) {
     TCanvas& canvas = *bitmap.Canvas();
     canvas.TextOut(0, 0, "    ");
-    const int width = canvas.TextWidth("    "), height = canvas.TextHeight("    ");
+    const int width = canvas.TextWidth("    "), height = TextHeight(canvas, "    ");
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             ASSERT_EQ(At(x, y), 0);
@@ -234,12 +235,12 @@ TEST_F(Text, ClippedTextKeepsItsShape) {
     TCanvas& canvas = *bitmap.Canvas();
     canvas.TextOut(10, 6, "-8");
     std::vector<uint8_t> whole;
-    for (int y = 6; y < 6 + canvas.TextHeight("-8"); ++y)
+    for (int y = 6; y < 6 + TextHeight(canvas, "-8"); ++y)
         for (int x = 10; x < 10 + canvas.TextWidth("-8"); ++x)
             whole.push_back(At(x, y));
     Clear();
     canvas.TextOut(-3, -4, "-8");
-    for (int y = 0; y < canvas.TextHeight("-8") - 4; ++y)
+    for (int y = 0; y < TextHeight(canvas, "-8") - 4; ++y)
         for (int x = 0; x < canvas.TextWidth("-8") - 3; ++x)
             ASSERT_EQ(At(x, y), whole[(y + 4) * canvas.TextWidth("-8") + x + 3]) << x << "," << y;
     EXPECT_NO_THROW(canvas.TextOut(INT_MAX - 2, INT_MIN, "*10"));

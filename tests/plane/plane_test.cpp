@@ -1,5 +1,6 @@
 // The plane window, its bitmap and colour table, and the world-to-pixel mapping.
 #include "PlaneTestSupport.h"
+#include "Windows.h"
 
 #include <cmath>
 #include <limits>
