@@ -1,5 +1,6 @@
 // --batch: many runs in one process, each writing exactly what a run of its own writes, with
 // a manifest of what each did.
+#include "RenderToolRun.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-const std::string Tool = RENDER_TOOL_PATH;
 
 struct BatchLine {
     // As the line is written in the batch file, and the same words for a run of its own.

@@ -1,6 +1,7 @@
 // Every file polarcurve-render writes carries its inputs and proves itself: --from draws it
 // again, --check compares, and a file changed by one digit or one pixel fails the check.
 #include "ImageFile.h"
+#include "RenderToolRun.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 using test_support::PrintTo;
 using test_support::RowName;
-
-const std::string Tool = RENDER_TOOL_PATH;
-
-TProgramRun Render(const TScratchFolder& folder, std::vector<std::string> arguments) {
-    return RunProgram(Tool, arguments, folder.Path());
-}
 
 struct FormatRow {
     const char* Name;

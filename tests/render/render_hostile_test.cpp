@@ -1,6 +1,7 @@
 // polarcurve-render against files and targets that are not what they seem: pictures that
 // claim more than they hold, things that are not files, interrupted writes, links and long
 // names. Every refusal must be quick, small and name the file.
+#include "RenderToolRun.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 using test_support::PrintTo;
 using test_support::RowName;
-
-const std::string Tool = RENDER_TOOL_PATH;
-
-TProgramRun Render(const TScratchFolder& folder, std::vector<std::string> arguments) {
-    return RunProgram(Tool, arguments, folder.Path());
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -348,30 +343,39 @@ TEST(RenderTool, NoSignalLeavesAFileBehind) {
     EXPECT_GT(interrupted, 0);
 }
 
-TEST(RenderTool, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
-    TScratchFolder folder;
+// Runs the tool in `folder` under a limit of one resource; returns its exit status (-1 when
+// a signal ended it) and what it said on the standard error.
+std::pair<int, std::string> RunLimited(const TScratchFolder& folder, int resource, rlim_t limit,
+                                       const std::vector<std::string>& arguments) {
     pid_t pid = fork();
     if (pid == 0) {
-        rlimit limit{100'000, 100'000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        rlimit both{limit, limit};
+        setrlimit(resource, &both);
         if (chdir(folder.Path().c_str()) != 0) _exit(99);
-        int errors = open(".errors", O_WRONLY | O_CREAT, 0600);
+        int errors = open(".errors", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(errors, 2);
-        execl(Tool.c_str(), Tool.c_str(), "--scale", "8", "-o", "big.bmp", nullptr);
+        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(Tool.c_str(), argv.data());
         _exit(98);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(ReadWholeFile(folder / ".errors"),
-              "polarcurve-render: cannot write big.bmp: File too large\n");
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{".errors"});
+    std::string errors = ReadWholeFile(folder / ".errors");
+    std::filesystem::remove(folder / ".errors");
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
 }
 
-} // namespace
-
-namespace {
+TEST(RenderTool, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    TScratchFolder folder;
+    auto [exit, errors] =
+        RunLimited(folder, RLIMIT_FSIZE, 100'000, {"--scale", "8", "-o", "big.bmp"});
+    EXPECT_EQ(exit, 3);
+    EXPECT_EQ(errors, "polarcurve-render: cannot write big.bmp: File too large\n");
+    EXPECT_TRUE(FolderEntries(folder).empty());
+}
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -388,23 +392,10 @@ TEST(RenderTool, RunningOutOfMemorySaysWhatCouldNotBeDone) {
 #else
     TScratchFolder folder;
     ASSERT_EQ(Render(folder, {"--scale", "8", "-o", "big.png"}).ExitCode, 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Room to start, not to hold a picture of 4000 x 4000 twice.
-        rlimit limit{40 << 20, 40 << 20};
-        setrlimit(RLIMIT_AS, &limit);
-        if (chdir(folder.Path().c_str()) != 0) _exit(99);
-        int errors = open(".errors", O_WRONLY | O_CREAT, 0600);
-        dup2(errors, 2);
-        execl(Tool.c_str(), Tool.c_str(), "--check", "big.png", nullptr);
-        _exit(98);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(ReadWholeFile(folder / ".errors"),
-              "polarcurve-render: out of memory while comparing with big.png\n");
+    // Room to start, not to hold a picture of 4000 x 4000 twice.
+    auto [exit, errors] = RunLimited(folder, RLIMIT_AS, 40 << 20, {"--check", "big.png"});
+    EXPECT_EQ(exit, 3);
+    EXPECT_EQ(errors, "polarcurve-render: out of memory while comparing with big.png\n");
 #endif
 }
 

@@ -2,6 +2,7 @@
 // it ends, for drawings that succeed, formulas and inputs that fail, and bad command lines.
 #include "Draw2D.h"
 #include "ImageFile.h"
+#include "RenderToolRun.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 using test_support::PrintTo;
 using test_support::RowName;
-
-const std::string Tool = RENDER_TOOL_PATH;
-
-TProgramRun Render(const TScratchFolder& folder, std::vector<std::string> arguments) {
-    return RunProgram(Tool, arguments, folder.Path());
-}
 
 TIndexedImage ReadPng(const std::string& path) {
     std::string bytes = ReadWholeFile(path);
