@@ -228,29 +228,11 @@ double IntPower(double x, int32_t n);
 // steps on an accumulator, with plain arithmetic on SSE where that gives the same bits.
 // The Draw command builds one after compiling and evaluates it at every sample.
 struct TEvaluationPlan {
-    struct TStep {
-        uint16_t Code; // wide enough for the steps that merge two operations
-        uint8_t Kind;  // the operator or function code, for the steps that keep it
-        uint8_t Left;  // the variables of the operands, by their place in "KNRSTXYZ"
-        uint8_t Right;
-        int32_t Exponent; // a whole constant exponent
-        // For a sum with a constant: the biased exponents of the other operand within which
-        // the exact sum has at most 64 significant bits (ExactArithmetic.h).
-        int16_t LowestExponent;
-        int16_t HighestExponent;
-        double Value; // the constant operand
-        // Where the run's code for this step begins, filled in from Code once planned: a
-        // jump with no table in between.
-        const void* Target;
-    };
+    // Room for the steps and the logarithms they read, laid out inside the engine
+    // (formula/Plan.h), so that a caller holds a plan by value without their layout.
+    static constexpr std::size_t BodyBytes = 8736;
     TPostfixProgram Program{}; // run as it is when it could not be planned
-    std::array<TStep, ProgramCapacity> Steps{};
-    int StepCount = 0;
-    // The natural logarithms, in extended precision, of the constant bases of powers whose
-    // exponent is not constant, worked out once; a step names one by its place (Exponent).
-    // Powers past the last place run as the evaluator runs them.
-    std::array<long double, 32> Logarithms{};
-    int LogarithmCount = 0;
+    alignas(16) std::array<unsigned char, BodyBytes> Body{};
     bool Planned = false;
     bool UseFma = false;
 };

@@ -1,10 +1,15 @@
-// The evaluation plan: a postfix program turned once into a tree, its constant subtrees
-// worked out by EvaluateProgram itself, and the rest written as steps on an accumulator.
-// The steps run the operations in the program's own order, so the first fault or message
-// is the program's first; plain arithmetic runs on SSE under the exact test of
-// ExactArithmetic.h, everything else through the evaluator's own operations.
+// The evaluation plan: a postfix program turned once into a tree and lowered, pass by pass,
+// to steps on an accumulator (their layout is in Plan.h). The steps run the operations in
+// the program's own order, so the first fault or message is the program's first; plain
+// arithmetic runs on SSE under the exact test of ExactArithmetic.h, everything else through
+// the evaluator's own operations.
+//
+// The passes: BuildTree, FoldConstants, EmitTree (each binary node laid out by ShapeOf and
+// its operation chosen by Specialise), MergeChainEnds, and in PlanProgram the link of each
+// step to its code.
+#include "Plan.h"
+
 #include "ExactArithmetic.h"
-#include "Formula.h"
 #include "Operations.h"
 #include "RunTime.h"
 
@@ -13,94 +18,10 @@
 
 namespace {
 
+using namespace steps;
 using operations::DoubleThreshold;
 using operations::VariableAt;
-using TStep = TEvaluationPlan::TStep;
-
-// Where a binary step finds its operands: the accumulator, a variable, the step's
-// constant, the spill stack or the second register B; and where it leaves its result. A
-// right operand that is a chain of operations on leaves is worked out in B, so that the
-// accumulator needs no spill (the forms ending in B write B, the others the accumulator).
-enum Form : uint8_t {
-    AccVar,
-    AccConst,
-    VarAcc,
-    ConstAcc,
-    PopAcc,
-    VarVar,
-    VarConst,
-    ConstVar,
-    AccB,
-    VarVarB,
-    VarConstB,
-    ConstVarB,
-    BVarB,
-    BConstB,
-    VarBB,
-    ConstBB,
-    // The last step of a chain in B merged with the accumulator's step that takes B: the
-    // chain's operation on the chain's operands, then the accumulator's one on B, with no
-    // dispatch in between. The step's fields are the chain's.
-    VarVarBThenAdd,
-    VarVarBThenSubtract,
-    VarVarBThenMultiply,
-    VarVarBThenDivide,
-    VarConstBThenAdd,
-    VarConstBThenSubtract,
-    VarConstBThenMultiply,
-    VarConstBThenDivide,
-    BVarBThenAdd,
-    BVarBThenSubtract,
-    BVarBThenMultiply,
-    BVarBThenDivide,
-    BConstBThenAdd,
-    BConstBThenSubtract,
-    BConstBThenMultiply,
-    BConstBThenDivide,
-    FormCount
-};
-
-enum Operation : uint8_t {
-    Add,
-    Subtract,
-    AddShort, // with a constant, checked only outside the range where the sum fits 64 bits
-    SubtractShort,
-    Multiply,
-    MultiplyShort, // by a constant of at most 11 significant bits: no test needed
-    Divide,
-    DivideConstant, // by a constant divisor that passes the guard: the guard done once
-    DivideShort,    // and one of at most 11 significant bits: no test but the range
-    PowerSmall,     // a constant whole exponent 2 .. 4, unrolled
-    PowerWhole,     // any other constant whole exponent
-    Generic,        // the evaluator's own operation, with its messages
-    OperationCount
-};
-
-// Step codes: a binary step is Form * OperationCount + Operation; the others follow.
-constexpr uint16_t BinaryCode(Form form, Operation operation) {
-    return static_cast<uint16_t>(int(form) * int(OperationCount) + int(operation));
-}
-enum : uint16_t {
-    LoadVariable = FormCount * int(OperationCount),
-    LoadConstant,
-    Push,
-    Negate,
-    Absolute,
-    Square,
-    UnaryGeneric,
-    // Functions called straight, without the evaluator's dispatch; a result that is not
-    // finite or an argument outside the guard goes through the evaluator's own operation.
-    Sine,
-    Cosine,
-    Exponential,
-    NaturalLogarithm,
-    ArcTangent,
-    SquareRoot,
-    // A constant base (Value) to the power of the accumulator, with the base's logarithm
-    // worked out when planning (Logarithms[Exponent]).
-    PowerOfConstant,
-    Finish // ends every plan
-};
+using operations::VariablePlace;
 
 // The step of a function with a code of its own, or UnaryGeneric.
 uint16_t UnaryCode(unsigned char kind) {
@@ -128,46 +49,27 @@ uint16_t UnaryCode(unsigned char kind) {
     }
 }
 
+// The form of a binary step from its operands' sources, or FormCount for none.
+Form FormOf(Source left, Source right, bool toB) {
+    for (std::size_t form = 0; form < FormOperands.size(); ++form) {
+        const TFormOperands& operands = FormOperands[form];
+        if (operands.Left == left && operands.Right == right && operands.ToB == toB)
+            return static_cast<Form>(form);
+    }
+    return FormCount;
+}
+
 // The merged form of a chain's last step whose form is `chain`, followed by the
 // accumulator's step AccB with `then`; FormCount where there is none.
 Form MergedForm(Form chain, Operation then) {
-    int first = 0;
-    switch (chain) {
-    case VarVarB:
-        first = VarVarBThenAdd;
-        break;
-    case VarConstB:
-        first = VarConstBThenAdd;
-        break;
-    case BVarB:
-        first = BVarBThenAdd;
-        break;
-    case BConstB:
-        first = BConstBThenAdd;
-        break;
-    default:
-        return FormCount;
-    }
-    switch (then) {
-    case Add:
-        return static_cast<Form>(first);
-    case Subtract:
-        return static_cast<Form>(first + 1);
-    case Multiply:
-        return static_cast<Form>(first + 2);
-    case Divide:
-        return static_cast<Form>(first + 3);
-    default:
-        return FormCount; // the others read the step's own fields
-    }
-}
-
-bool IsVariable(unsigned char kind) {
-    return operations::VariablePlace(kind) >= 0;
-}
-
-uint8_t VariableIndex(unsigned char kind) {
-    return static_cast<uint8_t>(operations::VariablePlace(kind));
+    for (std::size_t end = 0; end < MergingChainEnds.size(); ++end)
+        for (std::size_t operation = 0; operation < MergingOperations.size(); ++operation)
+            if (MergingChainEnds[end] == chain && MergingOperations[operation] == then)
+                return static_cast<Form>(VarVarBThenAdd + end * MergingOperations.size() +
+                                         operation);
+    // The generic power on B reads its operator from its own step, whose fields a merged
+    // step gives to the chain's.
+    return FormCount;
 }
 
 // --- The tree ---------------------------------------------------------------------------
@@ -186,18 +88,40 @@ bool IsLeaf(const Node& node) {
     return node.Left < 0;
 }
 
+bool IsConstantLeaf(const Node& node) {
+    return node.Kind == KindNumber;
+}
+
 class Planner {
   public:
-    Planner(const TPostfixProgram& program, TEvaluationPlan& plan) : Program(program), Plan(plan) {}
+    Planner(const TPostfixProgram& program, TPlanBody& body) : Program(program), Body(body) {}
 
-    // False for a program that is not one well-formed expression: it runs as it is.
-    bool Build() {
+    // Runs the passes. False for a program that is not one well-formed expression, or whose
+    // steps do not fit the plan: it then runs as it is.
+    bool Plan() {
+        int root = 0;
+        if (!BuildTree(root)) return false;
+        FoldConstants(root);
+        if (!EmitTree(root) || !Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0, nullptr})) return false;
+        MergeChainEnds();
+        if (Count > ProgramCapacity) return false;
+        for (int index = 0; index < Count; ++index)
+            Body.Steps[static_cast<std::size_t>(index)] = Scratch[index];
+        Body.StepCount = Count;
+        return true;
+    }
+
+  private:
+    // Pass 1: the postfix program as a tree, each node with the slots of its subtree, so that
+    // pass 2 can run a subtree as a program of its own. A program that is not one
+    // well-formed expression gives false.
+    bool BuildTree(int& root) {
         int stack[ProgramCapacity];
         int size = 0;
         for (int slot = 0; slot < ProgramCapacity && Program[slot].Kind != KindEnd; ++slot) {
             const unsigned char kind = Program[slot].Kind;
             Node node{kind, Program[slot].Value, -1, -1, slot, slot, true};
-            if (IsVariable(kind)) {
+            if (VariablePlace(kind) >= 0) {
                 node.Constant = false;
             } else if (IsBinaryOperator(kind)) {
                 if (size < 2) return false;
@@ -214,18 +138,18 @@ class Planner {
                 node.Constant =
                     Nodes[node.Left].Constant && (node.Right < 0 || Nodes[node.Right].Constant);
             }
-            Nodes[Count] = node;
-            stack[size++] = Count++;
+            Nodes[NodeCount] = node;
+            stack[size++] = NodeCount++;
         }
         if (size != 1) return false;
-        Fold(stack[0]);
-        return Generate(stack[0]) && Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0, nullptr});
+        root = stack[0];
+        return true;
     }
 
-  private:
-    // Works a constant subtree out once, by the evaluator itself; one that faults or gives
-    // a message stays in the plan, so that it does so at its place in the order.
-    void Fold(int index) {
+    // Pass 2: each constant subtree becomes a constant leaf, worked out once by the evaluator
+    // itself, so its bits are the evaluator's. One that faults or gives a message stays in
+    // the plan, so that it does so at its place in the order.
+    void FoldConstants(int index) {
         Node& node = Nodes[index];
         if (IsLeaf(node)) return;
         if (node.Constant) {
@@ -243,63 +167,16 @@ class Planner {
             } catch (const EMathError&) {
             }
         }
-        Fold(node.Left);
-        if (node.Right >= 0) Fold(node.Right);
-    }
-
-    bool Emit(TStep step) {
-        if (Plan.StepCount == ProgramCapacity) return false;
-        Plan.Steps[static_cast<std::size_t>(Plan.StepCount++)] = step;
-        return true;
-    }
-
-    // The operation a binary node runs as, given its right operand.
-    Operation OperationOf(const Node& node, TStep& step) const {
-        const Node& left = Nodes[node.Left];
-        const Node& right = Nodes[node.Right];
-        auto isConstant = [](const Node& n) { return n.Kind == KindNumber; };
-        int lowest = 0, highest = 0;
-        switch (node.Kind) {
-        case '+':
-        case '-':
-            // A constant on one side and a value on the other: the value's exponent decides.
-            if (isConstant(left) != isConstant(right) &&
-                exact::SumWithConstantRange(isConstant(left) ? left.Value : right.Value, lowest,
-                                            highest)) {
-                step.LowestExponent = static_cast<int16_t>(lowest);
-                step.HighestExponent = static_cast<int16_t>(highest);
-                return node.Kind == '+' ? AddShort : SubtractShort;
-            }
-            return node.Kind == '+' ? Add : Subtract;
-        case '*':
-            if (isConstant(right) && !isConstant(left) && exact::HasShortSignificand(right.Value))
-                return MultiplyShort;
-            if (isConstant(left) && !isConstant(right) && exact::HasShortSignificand(left.Value))
-                return MultiplyShort;
-            return Multiply;
-        case '/':
-            if (isConstant(right) && !isConstant(left) &&
-                !(std::fabs(right.Value) < DoubleThreshold)) {
-                return exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant;
-            }
-            return Divide;
-        default: // '^'
-            if (isConstant(right) && !isConstant(left) && right.Value >= -2147483648.0 &&
-                right.Value <= 2147483647.0 &&
-                static_cast<double>(static_cast<int32_t>(right.Value)) == right.Value) {
-                step.Exponent = static_cast<int32_t>(right.Value);
-                return step.Exponent >= 2 && step.Exponent <= 4 ? PowerSmall : PowerWhole;
-            }
-            return Generic;
-        }
+        FoldConstants(node.Left);
+        if (node.Right >= 0) FoldConstants(node.Right);
     }
 
     // A power of a constant base that passes the power's guard, with an exponent that is
     // not constant, while the plan has room for the base's logarithm.
     bool IsPowerOfConstantBase(const Node& node) const {
-        if (node.Kind != '^' || Plan.LogarithmCount == int(Plan.Logarithms.size())) return false;
+        if (node.Kind != '^' || Body.LogarithmCount == int(Body.Logarithms.size())) return false;
         const Node& base = Nodes[node.Left];
-        return base.Kind == KindNumber && Nodes[node.Right].Kind != KindNumber &&
+        return IsConstantLeaf(base) && !IsConstantLeaf(Nodes[node.Right]) &&
                !(base.Value < DoubleThreshold) && std::isfinite(base.Value);
     }
 
@@ -310,144 +187,197 @@ class Planner {
         if (IsLeaf(node) || node.Right < 0 || IsPowerOfConstantBase(node)) return false;
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
-        if (IsLeaf(left) && IsLeaf(right))
-            return !(left.Kind == KindNumber && right.Kind == KindNumber);
+        if (IsLeaf(left) && IsLeaf(right)) return !(IsConstantLeaf(left) && IsConstantLeaf(right));
         return (IsLeaf(left) && IsChain(node.Right)) || (IsLeaf(right) && IsChain(node.Left));
     }
 
-    // Where an operand comes from.
-    enum Source { FromAcc, FromVariable, FromConstant, FromStack, FromB };
+    // Where a binary node's operands come from, decided before its operands' steps are
+    // written (IsChain reads how many logarithms those have taken so far).
+    enum class Shape {
+        Leaves,        // both read by the step itself: variables, or one constant
+        LeftComputed,  // the left one worked out first, the right a leaf
+        RightComputed, // the right one worked out first, the left a leaf
+        RightInB,      // the left in the accumulator, then the right, a chain, in B
+        Spilled        // the left pushed while the right is worked out in the accumulator
+    };
 
-    static Source LeafSource(const Node& leaf) {
-        return leaf.Kind == KindNumber ? FromConstant : FromVariable;
+    Shape ShapeOf(const Node& node, bool toB) const {
+        const Node& left = Nodes[node.Left];
+        const Node& right = Nodes[node.Right];
+        // Two constants are a part that faulted when folded: the left one is loaded.
+        if (IsLeaf(left) && IsLeaf(right) && !(IsConstantLeaf(left) && IsConstantLeaf(right)))
+            return Shape::Leaves;
+        if (IsLeaf(right)) return Shape::LeftComputed;
+        if (IsLeaf(left)) return Shape::RightComputed;
+        if (!toB && IsChain(node.Right)) return Shape::RightInB;
+        return Shape::Spilled;
     }
 
-    // The form of a binary step from its operands' sources, or FormCount for none.
-    static Form FormOf(Source left, Source right, bool toB) {
-        struct Row {
-            Source Left, Right;
-            bool ToB;
-            Form Result;
-        };
-        static constexpr Row Rows[] = {
-            {FromAcc, FromVariable, false, AccVar},
-            {FromAcc, FromConstant, false, AccConst},
-            {FromVariable, FromAcc, false, VarAcc},
-            {FromConstant, FromAcc, false, ConstAcc},
-            {FromStack, FromAcc, false, PopAcc},
-            {FromVariable, FromVariable, false, VarVar},
-            {FromVariable, FromConstant, false, VarConst},
-            {FromConstant, FromVariable, false, ConstVar},
-            {FromAcc, FromB, false, AccB},
-            {FromVariable, FromVariable, true, VarVarB},
-            {FromVariable, FromConstant, true, VarConstB},
-            {FromConstant, FromVariable, true, ConstVarB},
-            {FromB, FromVariable, true, BVarB},
-            {FromB, FromConstant, true, BConstB},
-            {FromVariable, FromB, true, VarBB},
-            {FromConstant, FromB, true, ConstBB},
-        };
-        for (const Row& row : Rows)
-            if (row.Left == left && row.Right == right && row.ToB == toB) return row.Result;
-        return FormCount;
+    // The operation a binary step runs, given where it reads its operands. The specialised
+    // ones need their constant operand fixed when planning: a constant leaf that the step
+    // reads as its own Value, with no constant on the other side (two constants are a part
+    // that faulted when folded, left to the general operations). Each is exact by its proof
+    // in ExactArithmetic.h, or, for the guard of a quotient by a constant, because the
+    // guard's outcome is the same at every evaluation. Everything else takes the general
+    // operation of its operator.
+    Operation Specialise(const Node& node, Source leftSource, Source rightSource,
+                         TStep& step) const {
+        const Node& left = Nodes[node.Left];
+        const Node& right = Nodes[node.Right];
+        const bool constantLeft = leftSource == FromConstant && !IsConstantLeaf(right);
+        const bool constantRight = rightSource == FromConstant && !IsConstantLeaf(left);
+        switch (node.Kind) {
+        case '+':
+        case '-': {
+            // A constant on one side and a value on the other: the value's exponent decides.
+            int lowest = 0, highest = 0;
+            if ((constantLeft || constantRight) &&
+                exact::SumWithConstantRange(constantLeft ? left.Value : right.Value, lowest,
+                                            highest)) {
+                step.LowestExponent = static_cast<int16_t>(lowest);
+                step.HighestExponent = static_cast<int16_t>(highest);
+                return node.Kind == '+' ? AddShort : SubtractShort;
+            }
+            return node.Kind == '+' ? Add : Subtract;
+        }
+        case '*':
+            if (constantRight && exact::HasShortSignificand(right.Value)) return MultiplyShort;
+            if (constantLeft && exact::HasShortSignificand(left.Value)) return MultiplyShort;
+            return Multiply;
+        case '/':
+            if (constantRight && !(std::fabs(right.Value) < DoubleThreshold))
+                return exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant;
+            return Divide;
+        default: // '^'
+            if (constantRight && right.Value >= -2147483648.0 && right.Value <= 2147483647.0 &&
+                static_cast<double>(static_cast<int32_t>(right.Value)) == right.Value) {
+                step.Exponent = static_cast<int32_t>(right.Value);
+                return step.Exponent >= 2 && step.Exponent <= 4 ? PowerSmall : PowerWhole;
+            }
+            return Generic;
+        }
     }
 
-    // Writes the steps that leave the node's value in the accumulator, whose old value the
+    // A leaf that a binary step reads itself: a constant into Value, a variable's place into
+    // `variable`.
+    static Source TakeLeaf(const Node& leaf, TStep& step, uint8_t& variable) {
+        if (IsConstantLeaf(leaf)) {
+            step.Value = leaf.Value;
+            return FromConstant;
+        }
+        variable = static_cast<uint8_t>(VariablePlace(leaf.Kind));
+        return FromVariable;
+    }
+
+    // Pass 3: the steps that leave the node's value in the accumulator, whose old value the
     // caller has pushed if it still needs it, or for a chain (toB) in B, leaving the
-    // accumulator alone.
-    bool Generate(int index, bool toB = false) {
+    // accumulator alone. Operands' steps come before their operation's, the left ones first:
+    // the program's own order of operations, so that the first fault or message is the
+    // program's. Exact: each step runs its operator on the very operands the evaluator
+    // would, and its operation is the general one or one that Specialise shows exact.
+    bool EmitTree(int index, bool toB = false) {
         const Node& node = Nodes[index];
         TStep step{};
         step.Kind = node.Kind;
         if (IsLeaf(node)) {
-            if (node.Kind == KindNumber) {
+            if (IsConstantLeaf(node)) {
                 step.Code = LoadConstant;
                 step.Value = node.Value;
             } else {
                 step.Code = LoadVariable;
-                step.Left = VariableIndex(node.Kind);
+                step.Left = static_cast<uint8_t>(VariablePlace(node.Kind));
             }
             return Emit(step);
         }
         if (node.Right < 0) {
-            if (!Generate(node.Left)) return false;
+            if (!EmitTree(node.Left)) return false;
             step.Code = UnaryCode(node.Kind);
             return Emit(step);
         }
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
         if (!toB && IsPowerOfConstantBase(node)) { // never a chain, so never into B
-            if (!Generate(node.Right)) return false;
-            const auto place = static_cast<std::size_t>(Plan.LogarithmCount++);
-            Plan.Logarithms[place] = logl(left.Value);
+            if (!EmitTree(node.Right)) return false;
+            const auto place = static_cast<std::size_t>(Body.LogarithmCount++);
+            Body.Logarithms[place] = logl(left.Value);
             step.Code = PowerOfConstant;
             step.Value = left.Value;
             step.Exponent = static_cast<int32_t>(place);
             return Emit(step);
         }
-        const Operation operation = OperationOf(node, step);
         // The register this step's own computed operand is in.
         const Source computed = toB ? FromB : FromAcc;
-        Source leftSource, rightSource;
-        auto takeLeaf = [&](const Node& leaf, uint8_t& variable) {
-            if (leaf.Kind == KindNumber)
-                step.Value = leaf.Value;
-            else
-                variable = VariableIndex(leaf.Kind);
-            return LeafSource(leaf);
-        };
-        if (IsLeaf(left) && IsLeaf(right) &&
-            !(left.Kind == KindNumber && right.Kind == KindNumber)) {
-            leftSource = takeLeaf(left, step.Left);
-            rightSource = takeLeaf(right, step.Right);
-        } else if (IsLeaf(right)) {
-            if (!Generate(node.Left, toB)) return false;
-            leftSource = computed;
-            rightSource = takeLeaf(right, step.Right);
-        } else if (IsLeaf(left)) {
-            if (!Generate(node.Right, toB)) return false;
-            leftSource = takeLeaf(left, step.Left);
-            rightSource = computed;
-        } else if (!toB && IsChain(node.Right)) {
-            if (!Generate(node.Left) || !Generate(node.Right, true)) return false;
+        Source leftSource = computed, rightSource = computed;
+        switch (ShapeOf(node, toB)) {
+        case Shape::Leaves:
+            leftSource = TakeLeaf(left, step, step.Left);
+            rightSource = TakeLeaf(right, step, step.Right);
+            break;
+        case Shape::LeftComputed:
+            if (!EmitTree(node.Left, toB)) return false;
+            rightSource = TakeLeaf(right, step, step.Right);
+            break;
+        case Shape::RightComputed:
+            if (!EmitTree(node.Right, toB)) return false;
+            leftSource = TakeLeaf(left, step, step.Left);
+            break;
+        case Shape::RightInB:
+            if (!EmitTree(node.Left) || !EmitTree(node.Right, true)) return false;
             leftSource = FromAcc;
             rightSource = FromB;
-        } else {
-            if (!Generate(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0, nullptr}) ||
-                !Generate(node.Right))
+            break;
+        case Shape::Spilled:
+            if (!EmitTree(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0, nullptr}) ||
+                !EmitTree(node.Right))
                 return false;
             leftSource = FromStack;
             rightSource = FromAcc;
+            break;
         }
         const Form form = FormOf(leftSource, rightSource, toB);
         if (form == FormCount) return false; // IsChain rules this out
-        // The constant-only operations were chosen for a constant right operand, or for
-        // multiplication and sums a constant on either side; any other shape runs the
-        // general one.
-        Operation chosen = operation;
-        const bool oneConstant = (leftSource == FromConstant) != (rightSource == FromConstant);
-        const bool constantRight = rightSource == FromConstant && leftSource != FromConstant;
-        if (operation == MultiplyShort && !oneConstant) chosen = Multiply;
-        if (operation == AddShort && !oneConstant) chosen = Add;
-        if (operation == SubtractShort && !oneConstant) chosen = Subtract;
-        const bool byConstant = operation == DivideConstant || operation == DivideShort;
-        if ((byConstant || operation == PowerSmall || operation == PowerWhole) && !constantRight)
-            chosen = byConstant ? Divide : Generic;
-        if (form == AccB) { // the chain's last step is the one just written
-            TStep& last = Plan.Steps[static_cast<std::size_t>(Plan.StepCount - 1)];
-            const Form merged = MergedForm(static_cast<Form>(last.Code / OperationCount), chosen);
-            if (merged != FormCount) {
-                last.Code = BinaryCode(merged, static_cast<Operation>(last.Code % OperationCount));
-                return true;
-            }
-        }
-        step.Code = BinaryCode(form, chosen);
+        step.Code = BinaryCode(form, Specialise(node, leftSource, rightSource, step));
         return Emit(step);
     }
 
+    // Pass 4: a chain's last step and the accumulator's step on B right after it become one
+    // step, a dispatch fewer. Exact: the merged step runs the same two operations on the
+    // same operands in the same order, the accumulator's on the B the chain's just wrote.
+    void MergeChainEnds() {
+        int kept = 0;
+        for (int index = 0; index < Count; ++index) {
+            const TStep& step = Scratch[index];
+            if (kept > 0 && step.Code < LoadVariable && FormOfCode(step.Code) == AccB) {
+                TStep& chainEnd = Scratch[kept - 1];
+                const Form merged =
+                    chainEnd.Code < LoadVariable
+                        ? MergedForm(FormOfCode(chainEnd.Code), OperationOfCode(step.Code))
+                        : FormCount;
+                if (merged != FormCount) {
+                    chainEnd.Code = BinaryCode(merged, OperationOfCode(chainEnd.Code));
+                    continue;
+                }
+            }
+            Scratch[kept++] = step;
+        }
+        Count = kept;
+    }
+
+    // Room for the steps before pass 4 takes some out: at most a load or an operation a
+    // token, a push a binary operator, and the end.
+    bool Emit(TStep step) {
+        if (Count == ScratchCapacity) return false;
+        Scratch[Count++] = step;
+        return true;
+    }
+
+    static constexpr int ScratchCapacity = 2 * ProgramCapacity;
+
     const TPostfixProgram& Program;
-    TEvaluationPlan& Plan;
+    TPlanBody& Body;
     Node Nodes[ProgramCapacity];
+    int NodeCount = 0;
+    TStep Scratch[ScratchCapacity];
     int Count = 0;
 };
 
@@ -568,20 +498,21 @@ TEvaluationPlan PlanProgram(const TPostfixProgram& program, bool allowFma) {
     TEvaluationPlan plan;
     plan.Program = program;
     plan.UseFma = allowFma && exact::MachineHasFma();
-    Planner planner(program, plan);
-    plan.Planned = planner.Build();
+    TPlanBody& body = BodyOf(plan);
+    plan.Planned = Planner(program, body).Plan();
     if (!plan.Planned) {
-        plan.StepCount = 0;
+        body.StepCount = 0;
         return plan;
     }
+    // The last pass: each step learns where its code begins in the run that will take it.
     const void* const* labels = nullptr;
     std::string unused;
     if (plan.UseFma)
         RunWithFma(TFormulaVariables{}, plan, unused, &labels);
     else
         RunWithoutFma(TFormulaVariables{}, plan, unused, &labels);
-    for (int index = 0; index < plan.StepCount; ++index) {
-        TStep& step = plan.Steps[static_cast<std::size_t>(index)];
+    for (int index = 0; index < body.StepCount; ++index) {
+        TStep& step = body.Steps[static_cast<std::size_t>(index)];
         step.Target = labels[step.Code];
     }
     return plan;

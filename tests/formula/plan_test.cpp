@@ -2,15 +2,18 @@
 // error text for every formula and every t, on both arithmetic paths (with fused
 // multiply-add where the machine has it, and without).
 #include "FormulaTestSupport.h"
+#include "Plan.h"
 #include "RandomFormulas.h"
 
 #include "RunTime.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 
 using namespace formula_test;
 
@@ -301,7 +304,8 @@ TEST_P(PlanPath, AgreesOnChainEndsMergedWithTheAccumulatorStep) {
         TPostfixProgram program{};
         std::string errorText;
         CompileFormula(row.Formula, errorText, program);
-        EXPECT_EQ(PlanProgram(program, GetParam()).StepCount, row.Steps) << row.Formula;
+        EXPECT_EQ(steps::BodyOf(PlanProgram(program, GetParam())).StepCount, row.Steps)
+            << row.Formula;
         ASSERT_TRUE(PlanAgrees(row.Formula, GetParam(), SpecialT));
     }
 }
@@ -394,7 +398,7 @@ TEST(Plan, FoldsConstantPartsButNotFaultingOnes) {
     std::string errorText;
     CompileFormula("1.0000001^99999*(2+3)+t", errorText, program);
     TEvaluationPlan plan = PlanProgram(program);
-    EXPECT_EQ(plan.StepCount, 2); // the sum, loaded as one constant, and the end
+    EXPECT_EQ(steps::BodyOf(plan).StepCount, 2); // the sum, with one constant, and the end
     CompileFormula("ln(t)+1/0", errorText, program);
     plan = PlanProgram(program);
     TFormulaVariables variables;
@@ -404,6 +408,119 @@ TEST(Plan, FoldsConstantPartsButNotFaultingOnes) {
     variables.VarT = 1;
     EvaluatePlan(variables, plan, errorText);
     EXPECT_EQ(errorText, MessageDivisionByZero);
+}
+
+// The steps a formula's plan holds, one a line, "Finish" left out.
+std::vector<std::string> StepsOf(const std::string& formula) {
+    TPostfixProgram program{};
+    std::string errorText;
+    CompileFormula(formula, errorText, program);
+    std::vector<std::string> lines;
+    std::istringstream dump(steps::Dump(PlanProgram(program)));
+    for (std::string line; std::getline(dump, line);)
+        lines.push_back(line);
+    if (!lines.empty() && lines.back() == "Finish") lines.pop_back();
+    return lines;
+}
+
+// Which steps each shape of formula gets: every form, every operation and every other code
+// at least once. A step that silently fell back to a general one would give the same values
+// and pass every other test; here it fails.
+TEST(Plan, GivesEachShapeItsSteps) {
+    struct Row {
+        const char* Formula;
+        std::vector<std::string> Steps;
+    };
+    const std::vector<Row> rows = {
+        // Leaves, constants worked out once, and functions.
+        {"t", {"LoadVariable T"}},
+        {"pi", {"LoadConstant 3.141592653589793"}},
+        {"2*3+t", {"AddShort ConstVar 6 T"}},
+        {"-t", {"LoadVariable T", "Negate"}},
+        {"abs(sqr(t))", {"LoadVariable T", "Square", "Absolute"}},
+        {"sin(cos(exp(ln(arctan(sqrt(t))))))",
+         {"LoadVariable T", "SquareRoot", "ArcTangent", "NaturalLogarithm", "Exponential", "Cosine",
+          "Sine"}},
+        {"tan(arcsin(arccos(fa(t))))",
+         {"LoadVariable T", "UnaryGeneric(FA)", "UnaryGeneric(ARCCOS)", "UnaryGeneric(ARCSIN)",
+          "UnaryGeneric(TAN)"}},
+        // Two leaves, and each operation by what its constant allows.
+        {"t*x", {"Multiply VarVar T X"}},
+        {"t-x", {"Subtract VarVar T X"}},
+        {"t+1", {"AddShort VarConst T 1"}},
+        {"1-t", {"SubtractShort ConstVar 1 T"}},
+        {"t+0", {"Add VarConst T 0"}},
+        {"t*3", {"MultiplyShort VarConst T 3"}},
+        {"3*t", {"MultiplyShort ConstVar 3 T"}},
+        {"t*0.1", {"Multiply VarConst T 0.1"}},
+        {"t/3", {"DivideShort VarConst T 3"}},
+        {"t/0.1", {"DivideConstant VarConst T 0.1"}},
+        {"t/0", {"Divide VarConst T 0"}},
+        {"1/t", {"Divide ConstVar 1 T"}},
+        {"t^2", {"PowerSmall VarConst T 2"}},
+        {"t^4", {"PowerSmall VarConst T 4"}},
+        {"t^5", {"PowerWhole VarConst T 5"}},
+        {"t^(-1)", {"PowerWhole VarConst T -1"}},
+        {"t^0.5", {"Generic(^) VarConst T 0.5"}},
+        {"t^x", {"Generic(^) VarVar T X"}},
+        {"2^t", {"LoadVariable T", "PowerOfConstant 2"}},
+        {"0^t", {"Generic(^) ConstVar 0 T"}}, // a base that fails the guard
+        // The accumulator and the stack.
+        {"sin(t)+x", {"LoadVariable T", "Sine", "Add AccVar X"}},
+        {"sin(t)*3", {"LoadVariable T", "Sine", "MultiplyShort AccConst 3"}},
+        {"x-sin(t)", {"LoadVariable T", "Sine", "Subtract VarAcc X"}},
+        {"3/sin(t)", {"LoadVariable T", "Sine", "Divide ConstAcc 3"}},
+        {"sin(t)/cos(t)",
+         {"LoadVariable T", "Sine", "Push", "LoadVariable T", "Cosine", "Divide PopAcc"}},
+        {"1/0+t", {"LoadConstant 1", "Divide AccConst 0", "Add AccVar T"}}, // a faulting part
+        // Chains in B, with the accumulator's step on B where it does not merge.
+        {"sin(t)^(t*x)", {"LoadVariable T", "Sine", "Multiply VarVarB T X", "Generic(^) AccB"}},
+        {"sin(t)+2*t", {"LoadVariable T", "Sine", "MultiplyShort ConstVarB 2 T", "Add AccB"}},
+        {"sin(t)^(t*3*x)",
+         {"LoadVariable T", "Sine", "MultiplyShort VarConstB T 3", "Multiply BVarB X",
+          "Generic(^) AccB"}},
+        {"sin(t)^(t*x*3)",
+         {"LoadVariable T", "Sine", "Multiply VarVarB T X", "MultiplyShort BConstB 3",
+          "Generic(^) AccB"}},
+        {"sin(t)^(x*(t*3))",
+         {"LoadVariable T", "Sine", "MultiplyShort VarConstB T 3", "Multiply VarBB X",
+          "Generic(^) AccB"}},
+        {"sin(t)^(3*(t*x))",
+         {"LoadVariable T", "Sine", "Multiply VarVarB T X", "MultiplyShort ConstBB 3",
+          "Generic(^) AccB"}},
+        // Chain ends merged with the accumulator's step on B.
+        {"sin(t)+t*x", {"LoadVariable T", "Sine", "Multiply VarVarBThenAdd T X"}},
+        {"sin(t)-t*3", {"LoadVariable T", "Sine", "MultiplyShort VarConstBThenSubtract T 3"}},
+        {"sin(t)*(t*3*x)",
+         {"LoadVariable T", "Sine", "MultiplyShort VarConstB T 3", "Multiply BVarBThenMultiply X"}},
+        {"sin(t)/(t*x+1)",
+         {"LoadVariable T", "Sine", "Multiply VarVarB T X", "AddShort BConstBThenDivide 1"}},
+        {"sin(t)+t^x", {"LoadVariable T", "Sine", "Generic(^) VarVarBThenAdd T X"}},
+        // The benchmarks' formulas.
+        {"t^2+2*t+1",
+         {"PowerSmall VarConst T 2", "MultiplyShort ConstVarB 2 T", "Add AccB",
+          "AddShort AccConst 1"}},
+        {"(t+1)/(t-1)*(t^2+1)/(t*t-2)",
+         {"AddShort VarConst T 1", "SubtractShort VarConstBThenDivide T 1",
+          "PowerSmall VarConstB T 2", "AddShort BConstBThenMultiply 1", "Multiply VarVarB T T",
+          "SubtractShort BConstBThenDivide 2"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(StepsOf(row.Formula), row.Steps) << row.Formula;
+}
+
+// The plan keeps the logarithms of 32 constant bases; a power past them runs as the
+// evaluator's power (here after a spill, chosen before the terms on its left had taken
+// the last logarithm).
+TEST(Plan, WorksOutTheLogarithmsOfTheFirst32ConstantBases) {
+    std::string formula = "2^t";
+    for (int term = 2; term <= 33; ++term)
+        formula += "+2^t";
+    const std::vector<std::string> steps = StepsOf(formula);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "PowerOfConstant 2"), 32);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[steps.size() - 2], "Generic(^) ConstVar 2 T");
+    EXPECT_EQ(steps.back(), "Add PopAcc");
 }
 
 } // namespace
