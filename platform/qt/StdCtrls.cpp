@@ -61,8 +61,11 @@ class TPasteLimit final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* line = static_cast<QLineEdit*>(watched);
-        if (event->type() != QEvent::KeyPress || line->isReadOnly() ||
+        // Events also reach the filter while the edit is being destroyed, when it is no
+        // longer a QLineEdit: only a key press of a live edit is looked at.
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        if (!line || line->isReadOnly() ||
             !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
             return false;
         QString pasted = QGuiApplication::clipboard()->text();
