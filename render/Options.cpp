@@ -26,7 +26,7 @@ enum class TOptionId {
     Version,
 };
 
-struct TOptionSpec {
+struct TOptionEntry {
     const char* Long;
     char Short;
     bool TakesValue;
@@ -34,7 +34,7 @@ struct TOptionSpec {
     TInputField Field = nullptr;
 };
 
-const TOptionSpec Specs[] = {
+const TOptionEntry OptionTable[] = {
     {"formula", 'r', true, TOptionId::Input, &TRenderInputs::Formula},
     {"x1", 0, true, TOptionId::Input, &TRenderInputs::X1},
     {"x2", 0, true, TOptionId::Input, &TRenderInputs::X2},
@@ -66,29 +66,29 @@ std::string Quoted(const std::string& text) {
 }
 
 // The option a long name gives: the one it names whole, or the only one it begins.
-const TOptionSpec& FindLong(const std::string& name) {
-    std::vector<const TOptionSpec*> candidates;
-    for (const TOptionSpec& spec : Specs) {
-        if (name == spec.Long) return spec;
-        if (std::string(spec.Long).rfind(name, 0) == 0) candidates.push_back(&spec);
+const TOptionEntry& FindLong(const std::string& name) {
+    std::vector<const TOptionEntry*> candidates;
+    for (const TOptionEntry& entry : OptionTable) {
+        if (name == entry.Long) return entry;
+        if (std::string(entry.Long).rfind(name, 0) == 0) candidates.push_back(&entry);
     }
     if (candidates.size() == 1) return *candidates.front();
     if (candidates.empty()) throw TUsageError("unknown option " + Quoted("--" + name));
     std::string list;
-    for (const TOptionSpec* spec : candidates)
-        list += (list.empty() ? "" : ", ") + std::string("--") + spec->Long;
+    for (const TOptionEntry* entry : candidates)
+        list += (list.empty() ? "" : ", ") + std::string("--") + entry->Long;
     throw TUsageError("option " + Quoted("--" + name) + " is ambiguous: " + list);
 }
 
-const TOptionSpec& FindShort(char letter, const std::string& word) {
-    for (const TOptionSpec& spec : Specs)
-        if (spec.Short && spec.Short == letter) return spec;
+const TOptionEntry& FindShort(char letter, const std::string& word) {
+    for (const TOptionEntry& entry : OptionTable)
+        if (entry.Short && entry.Short == letter) return entry;
     std::string message = "unknown option " + Quoted(std::string("-") + letter);
     // "-x1" is a long option with one dash too few.
     std::string asLong = word.substr(1);
-    for (const TOptionSpec& spec : Specs)
-        if (asLong == spec.Long)
-            message += " in " + Quoted(word) + "; did you mean --" + spec.Long + "?";
+    for (const TOptionEntry& entry : OptionTable)
+        if (asLong == entry.Long)
+            message += " in " + Quoted(word) + "; did you mean --" + entry.Long + "?";
     throw TUsageError(message);
 }
 
@@ -98,19 +98,19 @@ std::optional<double> SecondsOf(const std::string& text) {
     return static_cast<double>(value);
 }
 
-std::string NameOf(const TOptionSpec& spec) {
-    return std::string("--") + spec.Long;
+std::string NameOf(const TOptionEntry& entry) {
+    return std::string("--") + entry.Long;
 }
 
-void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options,
+void Apply(const TOptionEntry& entry, const std::string& value, TOptions& options,
            int& otherOptions) {
-    if (spec.Id != TOptionId::Batch && spec.Id != TOptionId::Jobs) ++otherOptions;
-    switch (spec.Id) {
+    if (entry.Id != TOptionId::Batch && entry.Id != TOptionId::Jobs) ++otherOptions;
+    switch (entry.Id) {
     case TOptionId::Input:
         if (auto refusal = RefusalOf(value))
-            throw TUsageError(NameOf(spec) + " takes " + *refusal + ": " + Quoted(value));
-        options.Inputs.*spec.Field = value;
-        options.Given.push_back(spec.Field);
+            throw TUsageError(NameOf(entry) + " takes " + *refusal + ": " + Quoted(value));
+        options.Inputs.*entry.Field = value;
+        options.Given.push_back(entry.Field);
         break;
     case TOptionId::Axes:
         options.Axes = true;
@@ -134,12 +134,12 @@ void Apply(const TOptionSpec& spec, const std::string& value, TOptions& options,
     case TOptionId::Output:
     case TOptionId::Table:
     case TOptionId::Animate:
-        if (value.empty()) throw TUsageError(NameOf(spec) + " needs a file name, not ''");
-        (spec.Id == TOptionId::From      ? options.From
-         : spec.Id == TOptionId::Check   ? options.Check
-         : spec.Id == TOptionId::Table   ? options.Table
-         : spec.Id == TOptionId::Animate ? options.Animate
-                                         : options.Outputs.emplace_back()) = value;
+        if (value.empty()) throw TUsageError(NameOf(entry) + " needs a file name, not ''");
+        (entry.Id == TOptionId::From      ? options.From
+         : entry.Id == TOptionId::Check   ? options.Check
+         : entry.Id == TOptionId::Table   ? options.Table
+         : entry.Id == TOptionId::Animate ? options.Animate
+                                          : options.Outputs.emplace_back()) = value;
         break;
     case TOptionId::Frames:
         options.Frames = FramesOf(value);
@@ -205,27 +205,28 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
         if (word[1] == '-') {
             size_t equals = word.find('=');
             std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const TOptionSpec& spec = FindLong(name);
+            const TOptionEntry& entry = FindLong(name);
             if (equals != std::string::npos) {
-                if (!spec.TakesValue)
-                    throw TUsageError("option " + Quoted(NameOf(spec)) + " takes no value");
-                Apply(spec, word.substr(equals + 1), options, otherOptions);
+                if (!entry.TakesValue)
+                    throw TUsageError("option " + Quoted(NameOf(entry)) + " takes no value");
+                Apply(entry, word.substr(equals + 1), options, otherOptions);
             } else {
-                Apply(spec, spec.TakesValue ? nextValue(NameOf(spec)) : "", options, otherOptions);
+                Apply(entry, entry.TakesValue ? nextValue(NameOf(entry)) : "", options,
+                      otherOptions);
             }
             if (options.Help || options.Version) return options;
             continue;
         }
         // Short options, several in one word while none takes a value.
         for (size_t at = 1; at < word.size(); ++at) {
-            const TOptionSpec& spec = FindShort(word[at], word);
-            if (spec.TakesValue) {
+            const TOptionEntry& entry = FindShort(word[at], word);
+            if (entry.TakesValue) {
                 std::string shown = std::string("-") + word[at];
-                Apply(spec, at + 1 < word.size() ? word.substr(at + 1) : nextValue(shown), options,
+                Apply(entry, at + 1 < word.size() ? word.substr(at + 1) : nextValue(shown), options,
                       otherOptions);
                 break;
             }
-            Apply(spec, "", options, otherOptions);
+            Apply(entry, "", options, otherOptions);
             if (options.Help || options.Version) return options;
         }
     }

@@ -284,23 +284,34 @@ TEST(RenderTool, ADeviceIsWrittenIntoNotReplaced) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+// Starts the tool in `folder` with its standard error going to `errors` there (to nothing
+// when empty), under a limit of one resource when `resource` is not negative.
+pid_t StartTool(const TScratchFolder& folder, const std::vector<std::string>& arguments,
+                const std::string& errors, int resource = -1, rlim_t limit = 0) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (resource >= 0) {
+        rlimit both{limit, limit};
+        setrlimit(resource, &both);
+    }
+    if (chdir(folder.Path().c_str()) != 0) _exit(99);
+    int sink = errors.empty() ? open("/dev/null", O_WRONLY)
+                              : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(sink, 2);
+    if (errors.empty()) dup2(sink, 1);
+    std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(Tool.c_str(), argv.data());
+    _exit(98);
+}
+
 // Starts the tool, stops it with `signal` after a moment, and returns whether it was still
 // running then.
 bool Interrupt(const TScratchFolder& folder, const std::vector<std::string>& arguments, int signal,
                int microseconds) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.Path().c_str()) != 0) _exit(99);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(Tool.c_str(), argv.data());
-        _exit(98);
-    }
+    pid_t pid = StartTool(folder, arguments, "");
     usleep(static_cast<useconds_t>(microseconds));
     kill(pid, signal);
     int status = 0;
@@ -347,20 +358,7 @@ TEST(RenderTool, NoSignalLeavesAFileBehind) {
 // a signal ended it) and what it said on the standard error.
 std::pair<int, std::string> RunLimited(const TScratchFolder& folder, int resource, rlim_t limit,
                                        const std::vector<std::string>& arguments) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        rlimit both{limit, limit};
-        setrlimit(resource, &both);
-        if (chdir(folder.Path().c_str()) != 0) _exit(99);
-        int errors = open(".errors", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(errors, 2);
-        std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(Tool.c_str(), argv.data());
-        _exit(98);
-    }
+    pid_t pid = StartTool(folder, arguments, ".errors", resource, limit);
     int status = 0;
     waitpid(pid, &status, 0);
     std::string errors = ReadWholeFile(folder / ".errors");
