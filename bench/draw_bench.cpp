@@ -1,13 +1,13 @@
 // The Draw command on the offscreen platform: the whole command as a click runs it, its
 // pieces one by one, and the inputs that push it hardest. Boxes go to a hook, so nothing
 // waits for a person; each worst case's label tells what the command showed.
-#include "ControlPanel.h"
-#include "Dialogs.h"
-#include "Draw2D.h"
-#include "Forms.h"
-#include "Formula.h"
-#include "QtNative.h"
-#include "WorstCaseInputs.h"
+#include "formula/Formula.h"
+#include "panel/ControlPanel.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/qt/QtNative.h"
+#include "tests/panel/WorstCaseInputs.h"
 
 #include <QApplication>
 #include <QEvent>

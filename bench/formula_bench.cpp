@@ -3,8 +3,8 @@
 // and its evaluation plan with fused multiply-add and without. At the end prints, for every
 // formula, the ratios plan / muparser and plan / native extended; then the slowest Draws a
 // formula can make, as 801 samples of the plan.
-#include "Formula.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "platform/core/RunTime.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>

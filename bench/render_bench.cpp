@@ -1,12 +1,12 @@
 // The cost of one picture of polarcurve-render, split into its steps: the Draw command on the
 // headless panel, each output's encoding (PNG beside the table, SVG, PDF and a 100-frame GIF)
 // and the write into place. A batch line is the sum of the Draw, its encodings and writes.
-#include "Draw.h"
-#include "Draw2D.h"
-#include "Files.h"
-#include "ImageFile.h"
-#include "Outputs.h"
-#include "RenderTool.h"
+#include "plane/Draw2D.h"
+#include "platform/core/ImageFile.h"
+#include "render/Draw.h"
+#include "render/Files.h"
+#include "render/Outputs.h"
+#include "render/RenderTool.h"
 
 #include <benchmark/benchmark.h>
 

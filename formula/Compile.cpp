@@ -1,8 +1,8 @@
 // The compiler: reads the code string token by token and reorders it into a postfix
 // program with an operator stack (the shunting-yard method).
-#include "Formula.h"
-#include "Operations.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "formula/Operations.h"
+#include "platform/core/RunTime.h"
 
 #include <climits>
 #include <cstddef>

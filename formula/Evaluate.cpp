@@ -1,10 +1,10 @@
 // The evaluator: runs a postfix program on a value stack of doubles. Each operation is
 // worked out in extended precision and rounded to a double when its result is pushed; the
 // run time's helpers raise the floating-point faults where the operation would fault.
-#include "ExactArithmetic.h"
-#include "Formula.h"
-#include "Operations.h"
-#include "RunTime.h"
+#include "formula/ExactArithmetic.h"
+#include "formula/Formula.h"
+#include "formula/Operations.h"
+#include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <bit>

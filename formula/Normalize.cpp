@@ -1,7 +1,7 @@
 // The normaliser: checks the typed formula and encodes it into a code string, one byte a
 // symbol, in five passes. The first pass that fails makes the result TextBadExpression.
-#include "Formula.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "platform/core/RunTime.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // work every value out by the same code. Internal to the formula engine.
 #pragma once
 
-#include "Formula.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "platform/core/RunTime.h"
 
 #include <array>
 #include <bit>

@@ -7,11 +7,11 @@
 // The passes: BuildTree, FoldConstants, EmitTree (each binary node laid out by ShapeOf and
 // its operation chosen by Specialise), MergeChainEnds, and in PlanProgram the link of each
 // step to its code.
-#include "Plan.h"
+#include "formula/Plan.h"
 
-#include "ExactArithmetic.h"
-#include "Operations.h"
-#include "RunTime.h"
+#include "formula/ExactArithmetic.h"
+#include "formula/Operations.h"
+#include "platform/core/RunTime.h"
 
 #include <cmath>
 #include <cstddef>
@@ -485,12 +485,12 @@ template <bool Fma> [[gnu::always_inline]] inline double SmallPowerOf(double x, 
 #define PLAN_RUN_NAME RunWithFma
 #define PLAN_RUN_FMA true
 #define PLAN_RUN_TARGET [[gnu::target("fma")]]
-#include "PlanRun.inc"
+#include "formula/PlanRun.inc"
 
 #define PLAN_RUN_NAME RunWithoutFma
 #define PLAN_RUN_FMA false
 #define PLAN_RUN_TARGET
-#include "PlanRun.inc"
+#include "formula/PlanRun.inc"
 
 } // namespace
 

@@ -7,7 +7,7 @@
 // code of its own.
 #pragma once
 
-#include "Formula.h"
+#include "formula/Formula.h"
 
 #include <array>
 #include <cstddef>

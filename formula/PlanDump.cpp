@@ -1,7 +1,7 @@
 // A plan as text, so that a test can see which steps a formula got: a step that silently
 // fell back to a general one gives the same values and would pass every test of values.
-#include "Operations.h"
-#include "Plan.h"
+#include "formula/Operations.h"
+#include "formula/Plan.h"
 
 #include <charconv>
 #include <string_view>

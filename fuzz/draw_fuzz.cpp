@@ -1,11 +1,11 @@
 // Whatever a person types into the eight boxes, with axes on or off, the Draw command ends:
 // with the picture, a message or a fault box, never a crash, a hang or a write outside the
 // plane. Runs headless on Qt's offscreen platform; the boxes are taken by a hook.
-#include "ControlPanel.h"
-#include "Dialogs.h"
-#include "Draw2D.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "panel/ControlPanel.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any text typed into an edit converts to a value or ends in one of the run time's faults.
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <cstddef>
 #include <cstdint>

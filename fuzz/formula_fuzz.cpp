@@ -1,8 +1,8 @@
 // Any typed formula, at any t, ends in a value, one of the engine's messages or one of the
 // run time's three faults; the compiled program always keeps its end marker; and the
 // evaluation plan, with fused multiply-add and without, gives exactly what the program gives.
-#include "Formula.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "platform/core/RunTime.h"
 
 #include <cstddef>
 #include <cstdint>

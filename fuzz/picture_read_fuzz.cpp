@@ -2,9 +2,9 @@
 // without its pixels, a BMP's note, a GIF's comment and frames, the stored line of SVG, PDF
 // and tables, then the pixels of pictures no larger than the tool decodes. Nothing may crash,
 // read outside the input, or take long or much memory, whatever the bytes.
-#include "ImageFile.h"
-#include "Inputs.h"
-#include "Outputs.h"
+#include "platform/core/ImageFile.h"
+#include "render/Inputs.h"
+#include "render/Outputs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "ControlPanel.h"
+#include "panel/ControlPanel.h"
 
-#include "Dialogs.h"
-#include "Draw2D.h"
-#include "Formula.h"
-#include "RunTime.h"
+#include "formula/Formula.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Dialogs.h"
+#include "platform/core/RunTime.h"
 
 #include <cmath>
 #include <cstdlib>

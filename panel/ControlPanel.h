@@ -2,10 +2,10 @@
 // buttons. Its creation builds the drawing plane; Draw plots the typed polar curve on it.
 #pragma once
 
-#include "Draw2D.h"
-#include "Forms.h"
-#include "Formula.h"
-#include "StdCtrls.h"
+#include "formula/Formula.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // polarcurve: plots polar curves r(t) typed by the user.
-#include "ControlPanel.h"
-#include "Forms.h"
+#include "panel/ControlPanel.h"
+#include "platform/api/Forms.h"
 
 int main() {
     Application->Initialize();

@@ -1,5 +1,5 @@
 // The axes: lines, ticks and numbers drawn with the bitmap's canvas.
-#include "Draw2D.h"
+#include "plane/Draw2D.h"
 
 #include <algorithm>
 #include <array>

@@ -3,10 +3,10 @@
 // and the axes drawn with the bitmap's canvas.
 #pragma once
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Formula.h"
-#include "Graphics.h"
+#include "formula/Formula.h"
+#include "platform/api/ExtCtrls.h"
+#include "platform/api/Forms.h"
+#include "platform/core/Graphics.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The plane window, its bitmap and colour table, and the world-to-pixel mapping.
-#include "Draw2D.h"
-#include "Windows.h"
+#include "plane/Draw2D.h"
+#include "platform/core/Windows.h"
 
 #include <cstring>
 #include <memory>

@@ -1,5 +1,5 @@
 // Raster lines and polylines, written byte by byte into the bitmap's rows.
-#include "Draw2D.h"
+#include "plane/Draw2D.h"
 
 #include <algorithm>
 #include <utility>

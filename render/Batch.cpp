@@ -1,7 +1,7 @@
-#include "Batch.h"
+#include "render/Batch.h"
 
-#include "Files.h"
-#include "RenderTool.h"
+#include "render/Files.h"
+#include "render/RenderTool.h"
 
 #include <poll.h>
 #include <sys/wait.h>

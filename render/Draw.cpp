@@ -1,9 +1,9 @@
-#include "Draw.h"
+#include "render/Draw.h"
 
-#include "Dialogs.h"
-#include "Draw2D.h"
-#include "Forms.h"
-#include "RunTime.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <cstdio>

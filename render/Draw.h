@@ -3,8 +3,8 @@
 // that shows more than the bitmap does.
 #pragma once
 
-#include "ControlPanel.h"
-#include "Inputs.h"
+#include "panel/ControlPanel.h"
+#include "render/Inputs.h"
 
 #include <cstdint>
 #include <string>

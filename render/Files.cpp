@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "render/Files.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,8 +1,8 @@
 // The curve being traced as a looping GIF, drawn by the plane's own raster polyline, and GIFs
 // read back within bounds.
-#include "Outputs.h"
+#include "render/Outputs.h"
 
-#include "Draw2D.h"
+#include "plane/Draw2D.h"
 
 #include <gif_lib.h>
 

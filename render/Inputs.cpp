@@ -1,7 +1,7 @@
-#include "Inputs.h"
+#include "render/Inputs.h"
 
-#include "RunTime.h"
-#include "StdCtrls.h"
+#include "platform/api/StdCtrls.h"
+#include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "Options.h"
+#include "render/Options.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <cstdio>
 

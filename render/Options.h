@@ -1,7 +1,7 @@
 // The command line of polarcurve-render.
 #pragma once
 
-#include "Inputs.h"
+#include "render/Inputs.h"
 
 #include <optional>
 #include <stdexcept>

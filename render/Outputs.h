@@ -2,10 +2,10 @@
 // very samples and canvas calls of one Draw command, each carrying its inputs.
 #pragma once
 
-#include "Draw.h"
-#include "Inputs.h"
+#include "render/Draw.h"
+#include "render/Inputs.h"
 
-#include "Windows.h"
+#include "platform/core/Windows.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "RenderTool.h"
+#include "render/RenderTool.h"
 
-#include "Batch.h"
-#include "Draw.h"
-#include "Draw2D.h"
-#include "Files.h"
-#include "ImageFile.h"
-#include "Options.h"
-#include "Outputs.h"
-#include "RunTime.h"
+#include "plane/Draw2D.h"
+#include "platform/core/ImageFile.h"
+#include "platform/core/RunTime.h"
+#include "render/Batch.h"
+#include "render/Draw.h"
+#include "render/Files.h"
+#include "render/Options.h"
+#include "render/Outputs.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "Draw2D.h"
-#include "Outputs.h"
-#include "RunTime.h"
+#include "plane/Draw2D.h"
+#include "platform/core/RunTime.h"
+#include "render/Outputs.h"
 
 #include <charconv>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "Outputs.h"
+#include "render/Outputs.h"
 
-#include "Draw2D.h"
-#include "FontRaster.h"
-#include "RunTime.h"
+#include "plane/Draw2D.h"
+#include "platform/core/FontRaster.h"
+#include "platform/core/RunTime.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>

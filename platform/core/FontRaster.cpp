@@ -1,4 +1,4 @@
-#include "FontRaster.h"
+#include "platform/core/FontRaster.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -5,7 +5,7 @@
 // Single-threaded, like the canvas that calls it.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <string>

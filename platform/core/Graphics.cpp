@@ -1,6 +1,6 @@
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
-#include "FontRaster.h"
+#include "platform/core/FontRaster.h"
 
 #include <algorithm>
 #include <cstdlib>

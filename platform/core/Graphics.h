@@ -4,7 +4,7 @@
 // styles, brush patterns, shapes, fills, stretching and streaming.
 #pragma once
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <array>
 #include <cstdint>

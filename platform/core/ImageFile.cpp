@@ -1,6 +1,6 @@
-#include "ImageFile.h"
+#include "platform/core/ImageFile.h"
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 // a rendering of it. Leaves out every other pixel format, transparency and compression of BMP.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <array>
 #include <cstdint>

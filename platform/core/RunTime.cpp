@@ -1,4 +1,4 @@
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <array>
 #include <cfenv>

@@ -1,6 +1,6 @@
-#include "Windows.h"
+#include "platform/core/Windows.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <string>
 

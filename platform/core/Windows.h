@@ -3,7 +3,7 @@
 // Windows API headers and SysUtils' RaiseLastOSError; every other API is left out.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The application object without a window system: no loop to run, and boxes that go to the
 // program's hook or, without one, to the standard error.
-#include "Dialogs.h"
-#include "Forms.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
 
 #include <cstdio>
 

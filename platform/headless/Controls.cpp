@@ -1,9 +1,9 @@
 // Controls without a window: each keeps its geometry, visibility and colour in its record.
 // There is no keyboard, so nothing holds the focus.
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
-#include "Forms.h"
-#include "Native.h"
+#include "platform/api/Forms.h"
+#include "platform/headless/Native.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The panel and the image without a window: the image keeps its bitmap for whoever reads it.
-#include "ExtCtrls.h"
+#include "platform/api/ExtCtrls.h"
 
-#include "Native.h"
+#include "platform/headless/Native.h"
 
 TPanel::TPanel(TWinControl* parent) : TWinControl(parent, NewNative(false)) {}
 

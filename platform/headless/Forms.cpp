@@ -1,7 +1,7 @@
 // Forms without a window: a caption, and the close handling of the platform.
-#include "Forms.h"
+#include "platform/api/Forms.h"
 
-#include "Native.h"
+#include "platform/headless/Native.h"
 
 TForm::TForm() : TWinControl(nullptr, NewNative(false)), designing_(Application->designDepth_ > 0) {
     Native()->Visible = false;

@@ -1,7 +1,7 @@
 // What the headless backend keeps for a control in place of a window: its properties.
 #pragma once
 
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
 #include <string>
 

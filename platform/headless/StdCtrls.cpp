@@ -1,8 +1,8 @@
 // Standard controls without a window: captions, texts and the checked state as properties.
-#include "StdCtrls.h"
+#include "platform/api/StdCtrls.h"
 
-#include "FontRaster.h"
-#include "Native.h"
+#include "platform/core/FontRaster.h"
+#include "platform/headless/Native.h"
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent, NewNative(true)) {}
 

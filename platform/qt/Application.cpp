@@ -1,7 +1,7 @@
 // The application object on Qt: the QApplication, its event loop and the default error box.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "ModalBox.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/qt/ModalBox.h"
 
 #include <QApplication>
 #include <QDir>

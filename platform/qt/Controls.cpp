@@ -1,9 +1,9 @@
 // Controls on Qt widgets: geometry, visibility, fonts and colours through the widget, and the
 // tab order as Qt's focus chain.
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
-#include "QtFonts.h"
-#include "QtNative.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtNative.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // Message dialogs as modal QMessageBox windows.
-#include "Dialogs.h"
+#include "platform/api/Dialogs.h"
 
-#include "ModalBox.h"
+#include "platform/qt/ModalBox.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>

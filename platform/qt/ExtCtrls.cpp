@@ -1,7 +1,7 @@
-#include "ExtCtrls.h"
+#include "platform/api/ExtCtrls.h"
 
-#include "ImageWidget.h"
-#include "QtNative.h"
+#include "platform/qt/ImageWidget.h"
+#include "platform/qt/QtNative.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Forms as top-level Qt widgets: the caption, the system close box and the first showing.
-#include "Forms.h"
+#include "platform/api/Forms.h"
 
-#include "QtNative.h"
+#include "platform/qt/QtNative.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 // The widget behind TImage: paints the bitmap through a true-colour copy of it.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <QImage>
 #include <QWidget>

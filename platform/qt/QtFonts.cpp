@@ -1,6 +1,6 @@
-#include "QtFonts.h"
+#include "platform/qt/QtFonts.h"
 
-#include "FontRaster.h"
+#include "platform/core/FontRaster.h"
 
 #include <QFontMetrics>
 

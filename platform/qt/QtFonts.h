@@ -3,7 +3,7 @@
 // way on every machine. Private to the Qt backend and its tests.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <QFont>
 #include <QString>

@@ -2,7 +2,7 @@
 // the real widgets.
 #pragma once
 
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "StdCtrls.h"
+#include "platform/api/StdCtrls.h"
 
-#include "QtFonts.h"
-#include "QtNative.h"
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtNative.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The application object's logic that does not depend on a window system: creating forms,
 // picking the main form, handling the exceptions that leave event handlers.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "RunTime.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/core/RunTime.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 // The controls' logic that does not depend on a window system: bounds, inherited fonts and
 // colours, and the tab order.
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // What every backend's boxes share: the title of each kind, and the hook that takes boxes
 // nobody can answer.
-#include "Dialogs.h"
+#include "platform/api/Dialogs.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // The forms' logic that does not depend on a window system: the designed outer size around
 // the client area, showing a form once its creation completes, the active control.
-#include "Forms.h"
+#include "platform/api/Forms.h"
 
 TForm::~TForm() = default;
 

@@ -1,5 +1,5 @@
 // The standard controls' logic that does not depend on a window system.
-#include "StdCtrls.h"
+#include "platform/api/StdCtrls.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // written by name, and one call that compiles and evaluates a formula.
 #pragma once
 
-#include "Formula.h"
-#include "TestSupport.h"
+#include "formula/Formula.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

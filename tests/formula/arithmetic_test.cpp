@@ -1,8 +1,8 @@
 // Factorial and IntPower: exact values, faults, the bounded cost of huge exponents, and the
 // rounding loop that IntPower must reproduce bit for bit up to its bound.
-#include "FormulaTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <climits>

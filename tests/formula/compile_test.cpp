@@ -1,8 +1,8 @@
 // The compiler: ScanToken on code strings, the programs of the precedence table, the
 // failure texts and the limits of the program and of the operator stack.
-#include "FormulaTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <cmath>
 

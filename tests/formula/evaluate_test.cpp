@@ -1,8 +1,8 @@
 // The evaluator: values, every guard's message, the faults of the run time, the sentinel
 // pass-through, the threshold, and the stack's safety on programs no formula makes.
-#include "FormulaTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <cfloat>
 #include <climits>

@@ -1,10 +1,10 @@
 // The exact test of SSE results against the x87's extended arithmetic rounded to doubles,
 // on operands built to land near midpoints of doubles, on subnormal and on overflowing
 // results, with fused multiply-add and without: an accepted result must be the x87's.
-#include "ExactArithmetic.h"
-#include "Operations.h"
+#include "formula/ExactArithmetic.h"
+#include "formula/Operations.h"
 
-#include "FormulaTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
 #include <algorithm>
 #include <cfloat>

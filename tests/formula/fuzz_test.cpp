@@ -1,10 +1,10 @@
 // Random and mutated formulas through normalise, compile and evaluate: every run ends in a
 // value, a known message or one of the three faults, and every intermediate form keeps its
 // invariants.
-#include "FormulaTestSupport.h"
-#include "RandomFormulas.h"
+#include "tests/formula/FormulaTestSupport.h"
+#include "tests/formula/RandomFormulas.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <cmath>
 #include <limits>

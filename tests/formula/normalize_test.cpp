@@ -1,5 +1,5 @@
 // The normaliser: code strings of valid formulas, byte for byte, and the formulas it refuses.
-#include "FormulaTestSupport.h"
+#include "tests/formula/FormulaTestSupport.h"
 
 using namespace formula_test;
 

@@ -1,11 +1,11 @@
 // The evaluation plan against EvaluateProgram: the same value bits, message, fault and
 // error text for every formula and every t, on both arithmetic paths (with fused
 // multiply-add where the machine has it, and without).
-#include "FormulaTestSupport.h"
-#include "Plan.h"
-#include "RandomFormulas.h"
+#include "formula/Plan.h"
+#include "tests/formula/FormulaTestSupport.h"
+#include "tests/formula/RandomFormulas.h"
 
-#include "RunTime.h"
+#include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -2,11 +2,11 @@
 // for the modal dialogs a command opens, and ways to read the plane's bitmap.
 #pragma once
 
-#include "ControlPanel.h"
-#include "Draw2D.h"
-#include "Forms.h"
-#include "QtNative.h"
-#include "TestSupport.h"
+#include "panel/ControlPanel.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Forms.h"
+#include "platform/qt/QtNative.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,8 +3,8 @@
 // check what each one shows; the Draw benchmark times the same inputs.
 #pragma once
 
-#include "ControlPanel.h"
-#include "StdCtrls.h"
+#include "panel/ControlPanel.h"
+#include "platform/api/StdCtrls.h"
 
 #include <string>
 #include <utility>

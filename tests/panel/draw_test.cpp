@@ -1,6 +1,6 @@
 // The Draw command when it draws: how many samples it takes, and what the bitmap holds.
-#include "PanelTestSupport.h"
-#include "QtNative.h"
+#include "platform/qt/QtNative.h"
+#include "tests/panel/PanelTestSupport.h"
 
 using test_support::PrintTo;
 using test_support::RowName;

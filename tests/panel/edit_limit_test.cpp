@@ -2,10 +2,10 @@
 // TEdit::MaxLength characters, and a focused edit that holds a long text keeps its cursor
 // still, so that nothing repaints it while nobody does anything.
 #include "../platform/EditLengthCases.h"
-#include "Forms.h"
-#include "QtNative.h"
-#include "StdCtrls.h"
-#include "TestSupport.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
+#include "platform/qt/QtNative.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>

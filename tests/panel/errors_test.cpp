@@ -1,6 +1,6 @@
 // The Draw command when it fails: formula errors in the modal "Error" dialog, floating-point
 // faults in the platform's default error box, and what the bitmap holds afterwards.
-#include "PanelTestSupport.h"
+#include "tests/panel/PanelTestSupport.h"
 
 using test_support::PrintTo;
 using test_support::RowName;

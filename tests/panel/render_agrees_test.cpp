@@ -1,8 +1,8 @@
 // The window and polarcurve-render run the same Draw command on the same texts: the render
 // tool's picture must be the window's bitmap, byte for byte, whatever way the command ends.
-#include "ImageFile.h"
-#include "PanelTestSupport.h"
-#include "RunProgram.h"
+#include "platform/core/ImageFile.h"
+#include "tests/panel/PanelTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 

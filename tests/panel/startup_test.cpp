@@ -1,6 +1,6 @@
 // The two windows as the program starts them, the Tab cycle, and what closing them does.
-#include "PanelTestSupport.h"
-#include "QtNative.h"
+#include "platform/qt/QtNative.h"
+#include "tests/panel/PanelTestSupport.h"
 
 #include <QLabel>
 

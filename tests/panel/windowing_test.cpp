@@ -1,11 +1,11 @@
 // The windowing layer on its own: the application object, the default error box around
 // every handler, and the controls' limits.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "PanelTestSupport.h"
-#include "QtNative.h"
-#include "RunTime.h"
-#include "StdCtrls.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
+#include "platform/core/RunTime.h"
+#include "platform/qt/QtNative.h"
+#include "tests/panel/PanelTestSupport.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // the ends of the double range, enormous texts and odd segment counts. Each must end with
 // the picture, the message or the fault box its arithmetic leads to. (bench/draw_bench.cpp
 // times the same inputs.)
-#include "PanelTestSupport.h"
-#include "WorstCaseInputs.h"
+#include "tests/panel/PanelTestSupport.h"
+#include "tests/panel/WorstCaseInputs.h"
 
 #include <utility>
 

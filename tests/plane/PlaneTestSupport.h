@@ -1,9 +1,9 @@
 // Shared helpers of the plane's tests: a fresh plane per test and readers of its bitmap.
 #pragma once
 
-#include "Draw2D.h"
-#include "FontRaster.h"
-#include "TestSupport.h"
+#include "plane/Draw2D.h"
+#include "platform/core/FontRaster.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

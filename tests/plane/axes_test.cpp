@@ -1,6 +1,6 @@
 // The axes: step and exponent, tick indices, tick marks and the positions of every text.
-#include "PlaneTestSupport.h"
-#include "QtNative.h"
+#include "platform/qt/QtNative.h"
+#include "tests/plane/PlaneTestSupport.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,10 +1,10 @@
 // The drawing layer: the 8-bit bitmap, its colour table, canvas lines and text, the image.
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Graphics.h"
-#include "PlaneTestSupport.h"
-#include "QtNative.h"
-#include "Windows.h"
+#include "platform/api/ExtCtrls.h"
+#include "platform/api/Forms.h"
+#include "platform/core/Graphics.h"
+#include "platform/core/Windows.h"
+#include "platform/qt/QtNative.h"
+#include "tests/plane/PlaneTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "QtFonts.h"
+#include "platform/qt/QtFonts.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 // The plane window, its bitmap and colour table, and the world-to-pixel mapping.
-#include "PlaneTestSupport.h"
-#include "Windows.h"
+#include "platform/core/Windows.h"
+#include "tests/plane/PlaneTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // Raster lines and polylines in the bitmap's rows.
-#include "PlaneTestSupport.h"
+#include "tests/plane/PlaneTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>

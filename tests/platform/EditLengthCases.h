@@ -3,8 +3,8 @@
 // text from the same value.
 #pragma once
 
-#include "StdCtrls.h"
-#include "TestSupport.h"
+#include "platform/api/StdCtrls.h"
+#include "tests/support/TestSupport.h"
 
 #include <string>
 #include <vector>

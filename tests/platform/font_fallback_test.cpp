@@ -4,7 +4,7 @@
 //   font_fallback_test present  DejaVu Sans is the only face
 //   font_fallback_test other    DejaVu Serif is the only face
 //   font_fallback_test none     no face at all
-#include "FontRaster.h"
+#include "platform/core/FontRaster.h"
 
 #include <gtest/gtest.h>
 

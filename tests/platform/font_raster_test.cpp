@@ -1,8 +1,8 @@
 // Text as pixels: the face fontconfig finds, the sizes TFont::Height asks for, and glyphs
 // exactly as the plane's labels have always looked (the pictures below are Qt 6.4's rendering
 // of the same face, monochrome and fully hinted).
-#include "FontRaster.h"
-#include "TestSupport.h"
+#include "platform/core/FontRaster.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

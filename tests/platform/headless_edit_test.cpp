@@ -1,9 +1,9 @@
 // The headless backend's edit: what polarcurve-render puts into the boxes is held as the
 // window's edit holds it, limit included.
-#include "EditLengthCases.h"
-#include "Forms.h"
-#include "StdCtrls.h"
-#include "TestSupport.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
+#include "tests/platform/EditLengthCases.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

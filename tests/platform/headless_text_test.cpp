@@ -1,9 +1,9 @@
 // The headless backend's static text: sized to its caption in its font as the plane's text is
 // measured, whatever changed last and however late the size is asked for.
-#include "FontRaster.h"
-#include "Forms.h"
-#include "StdCtrls.h"
-#include "TestSupport.h"
+#include "platform/api/Forms.h"
+#include "platform/api/StdCtrls.h"
+#include "platform/core/FontRaster.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Pictures as files: PNG and BMP written and read back with their indices, colour table and
 // texts, the BMP layout byte by byte, and damaged files refused without a fault.
-#include "Graphics.h"
-#include "ImageFile.h"
-#include "TestSupport.h"
+#include "platform/core/Graphics.h"
+#include "platform/core/ImageFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "RunTime.h"
-#include "TestSupport.h"
+#include "platform/core/RunTime.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Runs polarcurve-render, the program the tests were built with, in a scratch folder.
 #pragma once
 
-#include "RunProgram.h"
-#include "TestSupport.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // --batch: many runs in one process, each writing exactly what a run of its own writes, with
 // a manifest of what each did.
-#include "RenderToolRun.h"
-#include "RunProgram.h"
-#include "TestSupport.h"
+#include "tests/render/RenderToolRun.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

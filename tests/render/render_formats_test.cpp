@@ -1,9 +1,9 @@
 // Every file polarcurve-render writes carries its inputs and proves itself: --from draws it
 // again, --check compares, and a file changed by one digit or one pixel fails the check.
-#include "ImageFile.h"
-#include "RenderToolRun.h"
-#include "RunProgram.h"
-#include "TestSupport.h"
+#include "platform/core/ImageFile.h"
+#include "tests/render/RenderToolRun.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // polarcurve-render against files and targets that are not what they seem: pictures that
 // claim more than they hold, things that are not files, interrupted writes, links and long
 // names. Every refusal must be quick, small and name the file.
-#include "RenderToolRun.h"
-#include "RunProgram.h"
-#include "TestSupport.h"
+#include "tests/render/RenderToolRun.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

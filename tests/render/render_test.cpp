@@ -1,10 +1,10 @@
 // polarcurve-render run as a program, with no display: what it writes, what it says and how
 // it ends, for drawings that succeed, formulas and inputs that fail, and bad command lines.
-#include "Draw2D.h"
-#include "ImageFile.h"
-#include "RenderToolRun.h"
-#include "RunProgram.h"
-#include "TestSupport.h"
+#include "plane/Draw2D.h"
+#include "platform/core/ImageFile.h"
+#include "tests/render/RenderToolRun.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

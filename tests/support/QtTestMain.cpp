@@ -1,6 +1,6 @@
 // The main of the Qt test programs: one QApplication for the whole program, on the offscreen
 // platform unless told otherwise, set up as the program's own start-up sets it up.
-#include "Forms.h"
+#include "platform/api/Forms.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Ten thousand Draw commands in one process: the resident memory must settle after a
 // warm-up. A leak of even a few hundred bytes a command, or a cache that grows with every
 // command, shows as growth here. Boxes go to a hook, so a failing command cannot hang it.
-#include "ControlPanel.h"
-#include "Dialogs.h"
-#include "Draw2D.h"
-#include "Forms.h"
-#include "QtNative.h"
+#include "panel/ControlPanel.h"
+#include "plane/Draw2D.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Forms.h"
+#include "platform/qt/QtNative.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // Batch lines split into words as a POSIX shell splits them, with no expansion.
-#include "Batch.h"
+#include "render/Batch.h"
 
 #include <gtest/gtest.h>
 

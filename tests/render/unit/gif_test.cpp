@@ -1,10 +1,10 @@
 // The curve being traced as a GIF: its frames against the plane's own drawing, its timing,
 // what it carries, and GIFs that must be refused before they cost much.
-#include "Draw.h"
-#include "Draw2D.h"
-#include "ImageFile.h"
-#include "Inputs.h"
-#include "Outputs.h"
+#include "plane/Draw2D.h"
+#include "platform/core/ImageFile.h"
+#include "render/Draw.h"
+#include "render/Inputs.h"
+#include "render/Outputs.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The inputs as files carry them, and how a number box reads a text.
-#include "Inputs.h"
+#include "render/Inputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The table of samples: every row is a sample the Draw command took, to the bit.
-#include "Draw2D.h"
-#include "Outputs.h"
+#include "plane/Draw2D.h"
+#include "render/Outputs.h"
 
 #include <gtest/gtest.h>
 

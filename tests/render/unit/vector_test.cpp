@@ -1,10 +1,10 @@
 // The plane as SVG and PDF: the curve at the mapping's exact coordinates, the axes and labels
 // where the bitmap has them, the same bytes for the same figure, the inputs carried inside.
-#include "Outputs.h"
+#include "render/Outputs.h"
 
-#include "Draw2D.h"
-#include "FontRaster.h"
-#include "RunProgram.h"
+#include "plane/Draw2D.h"
+#include "platform/core/FontRaster.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

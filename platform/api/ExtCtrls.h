@@ -3,8 +3,8 @@
 // stretching, centring, transparency and other graphic kinds.
 #pragma once
 
-#include "Controls.h"
-#include "Graphics.h"
+#include "platform/api/Controls.h"
+#include "platform/core/Graphics.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // characters, selection, read-only edits, grayed check boxes, alignment and borders.
 #pragma once
 
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
 #include <cstddef>
 #include <string>

@@ -6,7 +6,7 @@
 // close queries, hints, idle handling and the application's own events.
 #pragma once
 
-#include "Controls.h"
+#include "platform/api/Controls.h"
 
 #include <exception>
 #include <string>

@@ -5,7 +5,7 @@
 // constraints, hints, drag and drop, and messages.
 #pragma once
 
-#include "Graphics.h"
+#include "platform/core/Graphics.h"
 
 #include <functional>
 #include <memory>
