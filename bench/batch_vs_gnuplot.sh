@@ -11,6 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=taking-turns.sh
+source bench/taking-turns.sh
 
 runs=${1:-${BATCH_RUNS:-5}}
 case $runs in
@@ -68,20 +70,7 @@ run_gnuplot
 [ "$(ls ours | wc -l)" -eq $count ] || { echo "error: polarcurve-render wrote $(ls ours | wc -l) pictures" >&2; exit 1; }
 [ "$(ls theirs | wc -l)" -eq $count ] || { echo "error: gnuplot wrote $(ls theirs | wc -l) pictures" >&2; exit 1; }
 
-elapsed() {
-    local start=${EPOCHREALTIME/[.,]/}
-    "$@"
-    local end=${EPOCHREALTIME/[.,]/}
-    echo $((end - start))
-}
-
-: >render.us
-: >gnuplot.us
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for ((i = 0; i < runs; i++)); do
-    elapsed run_render >>render.us
-    elapsed run_gnuplot >>gnuplot.us
-done
+take_turns "$runs"
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f\n", m / 1000 }'; }
 render_ms=$(median render.us)

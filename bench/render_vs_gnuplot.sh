@@ -12,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=taking-turns.sh
+source bench/taking-turns.sh
 
 runs=${1:-${RENDER_RUNS:-30}}
 case $runs in
@@ -78,22 +80,7 @@ for picture in render.png gnuplot.png; do
     fi
 done
 
-# Wall-clock time of one process in microseconds. EPOCHREALTIME is read by the shell itself,
-# so no helper process (date) falls inside the interval.
-elapsed() {
-    local start=${EPOCHREALTIME/[.,]/}
-    "$@"
-    local end=${EPOCHREALTIME/[.,]/}
-    echo $((end - start))
-}
-
-: >render.us
-: >gnuplot.us
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for ((i = 0; i < runs; i++)); do
-    elapsed run_render >>render.us
-    elapsed run_gnuplot >>gnuplot.us
-done
+take_turns "$runs"
 
 # Median (mean of the middle two for an even count), minimum, quartiles and maximum, in ms.
 summary() {
