@@ -141,9 +141,11 @@ bool Logarithm(double x, double& result) {
 }
 
 bool Tangent(double x, double& result) {
-    Extended cosine = CheckFunction(cosl(x), x);
+    Extended sine, cosine;
+    SinCos(x, sine, cosine);
+    cosine = CheckFunction(cosine, x);
     if (fabsl(cosine) < Threshold) return false;
-    result = StoreDouble(FDiv(CheckFunction(sinl(x), x), cosine));
+    result = StoreDouble(FDiv(CheckFunction(sine, x), cosine));
     return true;
 }
 
@@ -207,10 +209,10 @@ TFormulaMessage ApplyUnary(unsigned char kind, double& x) {
         x = -x;
         return TFormulaMessage::None;
     case CodeSin:
-        x = Rounded([=] { return sinl(x); }, [=] { return CheckFunction(sinl(x), x); });
+        x = Rounded([=] { return SinOf(x); }, [=] { return CheckFunction(SinOf(x), x); });
         return TFormulaMessage::None;
     case CodeCos:
-        x = Rounded([=] { return cosl(x); }, [=] { return CheckFunction(cosl(x), x); });
+        x = Rounded([=] { return CosOf(x); }, [=] { return CheckFunction(CosOf(x), x); });
         return TFormulaMessage::None;
     case CodeExp:
         x = Rounded([=] { return expl(x); }, [=] { return CheckFunction(expl(x), x); });

@@ -186,9 +186,11 @@ int32_t SamplePolarCurve(TDraw2D& plane, const TEvaluationPlan& plan, std::strin
             return count;
         }
         Extended t = plane.VarT;
+        Extended sine, cosine;
+        SinCos(plane.VarT, sine, cosine);
         TWorldPoint& point = plane.Points[count];
-        point.X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
-        point.Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));
+        point.X = StoreDouble(FMul(CheckFunction(cosine, t), plane.Radius));
+        point.Y = StoreDouble(FMul(CheckFunction(sine, t), plane.Radius));
         if (SampleObserver) SampleObserver->Sampled({count, plane.VarT, plane.Radius, point, {}});
         ++count;
         if (!NextSampleT(plane, plane.VarT)) return count;

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -271,15 +273,20 @@ void PutCopy(BitWriter& bits, size_t length, const Code& distance, const uint8_t
         bits.Put(codes.Literal[bytes[done]].Bits, codes.Literal[bytes[done]].Count);
 }
 
-// The end of the run of bytes equal to bytes[from], eight at a time.
+// Where the 16 bytes at `bytes` first differ from `pattern`, or 16.
+unsigned FirstDifference(const uint8_t* bytes, __m128i pattern) {
+    __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(word, pattern)));
+    return static_cast<unsigned>(__builtin_ctz(~equal | 0x10000u));
+}
+
+// The end of the run of bytes equal to bytes[from], sixteen at a time.
 size_t RunEnd(const uint8_t* bytes, size_t from, size_t count) {
-    uint64_t pattern = bytes[from] * 0x0101010101010101ULL;
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(bytes[from]));
     size_t k = from + 1;
-    while (k + 8 <= count) {
-        uint64_t word;
-        std::memcpy(&word, bytes + k, 8);
-        if (word != pattern) return k + static_cast<size_t>(__builtin_ctzll(word ^ pattern) / 8);
-        k += 8;
+    for (; k + 16 <= count; k += 16) {
+        unsigned same = FirstDifference(bytes + k, pattern);
+        if (same < 16) return k + same;
     }
     while (k < count && bytes[k] == bytes[from])
         ++k;
@@ -289,63 +296,62 @@ size_t RunEnd(const uint8_t* bytes, size_t from, size_t count) {
 // How far two byte ranges agree from the start, up to `count`.
 size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t count) {
     size_t k = 0;
-    while (k + 8 <= count) {
-        uint64_t x, y;
-        std::memcpy(&x, a + k, 8);
-        std::memcpy(&y, b + k, 8);
-        if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
-        k += 8;
+    for (; k + 16 <= count; k += 16) {
+        unsigned same =
+            FirstDifference(a + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+        if (same < 16) return k + same;
     }
     while (k < count && a[k] == b[k])
         ++k;
     return k;
 }
 
-// zlib's checksum, summed over runs: a run of n bytes of value v adds n * v to A and
-// n * A + v * n (n + 1) / 2 to B. A row is summed from its runs, and a row like the one
-// above it from that row's runs, so that no byte is summed one at a time.
-class Adler32 {
+// zlib's checksum, taken a row at a time from two sums of the row: of its bytes, and of
+// each byte weighted by its distance from the row's end (the last byte weighs 1). A row's
+// sums are its predecessor's, corrected where the two rows differ, which the encoder finds
+// anyway; so a row like the one above costs nothing, and a row crossed by the curve costs
+// only its crossings.
+class RowChecksum {
   public:
-    void AddRun(uint8_t value, uint64_t count) {
-        constexpr uint64_t Modulus = 65521;
-        uint64_t n = count % Modulus;
-        uint64_t triangle = (count % (2 * Modulus)) * ((count + 1) % (2 * Modulus)) / 2 % Modulus;
-        b_ = (b_ + n * a_ + value * triangle) % Modulus;
-        a_ = (a_ + n * value) % Modulus;
+    explicit RowChecksum(size_t length) : length_(length) {}
+    // Bytes [from, to) of the row now hold `now` where the previous row held `before`.
+    void Change(const uint8_t* now, const uint8_t* before, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            int64_t change = int64_t{now[k]} - before[k];
+            plain_ += change;
+            weighted_ += change * static_cast<int64_t>(length_ - k);
+        }
     }
-    void AddRuns(const std::vector<std::pair<uint8_t, uint32_t>>& runs) {
-        for (const auto& [value, count] : runs)
-            AddRun(value, count);
+    void EndRow() {
+        constexpr uint64_t Modulus = 65521;
+        b_ = (b_ + length_ % Modulus * a_ + static_cast<uint64_t>(weighted_ % Modulus)) % Modulus;
+        a_ = (a_ + static_cast<uint64_t>(plain_)) % Modulus;
     }
     uint32_t Value() const { return static_cast<uint32_t>(b_ << 16 | a_); }
 
   private:
+    size_t length_;
+    // The sums of the latest row, never negative; the weighted one passes 2^63 on a row of
+    // 2^28 bytes, an image's rows reach 2^31.
+    int64_t plain_ = 0;
+    __int128 weighted_ = 0;
     uint64_t a_ = 1;
     uint64_t b_ = 0;
 };
-
-void RunsOf(const uint8_t* bytes, size_t count, std::vector<std::pair<uint8_t, uint32_t>>& runs) {
-    runs.clear();
-    for (size_t k = 0; k < count;) {
-        size_t end = RunEnd(bytes, k, count);
-        runs.emplace_back(bytes[k], static_cast<uint32_t>(end - k));
-        k = end;
-    }
-}
 
 // The pixel rows as one zlib stream: each row a filter byte 0 and its pixels.
 std::vector<uint8_t> DeflateRows(RowSource& rows) {
     const FixedCodes& codes = Codes();
     size_t width = static_cast<size_t>(rows.width);
-    // A row's bytes as the stream holds them: the filter byte, then the pixels.
+    // A row's bytes as the stream holds them: the filter byte, then the pixels. Before the
+    // first row, `above` is a row of zeros, whose sums are 0.
     std::vector<uint8_t> row(width + 1, 0), above(width + 1, 0);
-    std::vector<std::pair<uint8_t, uint32_t>> runs;
     std::vector<uint8_t> out = {0x78, 0x01};
     out.reserve(static_cast<size_t>(rows.height) * 16 + 1024);
     BitWriter bits(out);
     bits.Put(1, 1); // the last block
     bits.Put(1, 2); // fixed Huffman codes
-    Adler32 checksum;
+    RowChecksum checksum(row.size());
     const Code previousByte = DistanceCode(1);
     // Copies from the row above reach back one row: not possible past deflate's window.
     const bool useAbove = width + 1 <= 32768;
@@ -354,12 +360,10 @@ std::vector<uint8_t> DeflateRows(RowSource& rows) {
         std::copy_n(rows.Row(y), width, row.data() + 1);
         bool hasAbove = y > 0 && useAbove;
         if (hasAbove && std::memcmp(row.data(), above.data(), row.size()) == 0) {
-            checksum.AddRuns(runs);
+            checksum.EndRow();
             PutCopy(bits, row.size(), rowAbove, row.data());
             continue; // `above` already holds this row
         }
-        RunsOf(row.data(), row.size(), runs);
-        checksum.AddRuns(runs);
         bits.Put(codes.Literal[0].Bits, codes.Literal[0].Count);
         size_t at = 1;
         while (at < row.size()) {
@@ -368,17 +372,22 @@ std::vector<uint8_t> DeflateRows(RowSource& rows) {
                     ? CommonLength(row.data() + at, above.data() + at, row.size() - at)
                     : 0;
             size_t run = row[at] == row[at - 1] ? RunEnd(row.data(), at - 1, row.size()) - at : 0;
+            size_t length = 1;
             if (fromAbove >= 3 && fromAbove >= run) {
                 PutCopy(bits, fromAbove, rowAbove, row.data() + at);
                 at += fromAbove;
-            } else if (run >= 3) {
+                continue;
+            }
+            if (run >= 3) {
                 PutCopy(bits, run, previousByte, row.data() + at);
-                at += run;
+                length = run;
             } else {
                 bits.Put(codes.Literal[row[at]].Bits, codes.Literal[row[at]].Count);
-                ++at;
             }
+            checksum.Change(row.data(), above.data(), at, at + length);
+            at += length;
         }
+        checksum.EndRow();
         std::swap(row, above);
     }
     bits.Put(codes.Literal[256].Bits, codes.Literal[256].Count); // end of block

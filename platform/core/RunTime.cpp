@@ -1,8 +1,13 @@
 #include "platform/core/RunTime.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cfenv>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 void RaiseInvalidOp() {
     throw EInvalidOp();
@@ -16,6 +21,106 @@ void RaiseOverflow() {
 
 void ResetFloatingPointState() {
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+namespace {
+
+// Four ways a set, kept in the order of their last use: 16384 arguments fit, enough for a
+// dozen multiples of an 801-step range besides the steps themselves. A set is two cache
+// lines: the keys, then the results in their ten bytes each.
+constexpr int SetBits = 12;
+constexpr size_t Ways = 4;
+constexpr size_t ResultBytes = 10;
+struct alignas(64) SinCosSet {
+    uint64_t Keys[Ways]; // the arguments' bits; 0, +0.0, never enters, so it marks a free way
+    // The set looked up after each way's argument, last time: what comes next in a sequence
+    // of arguments met before, to fetch from memory while the caller works.
+    uint16_t Next[Ways];
+    uint8_t Sines[Ways][ResultBytes];
+    uint8_t Cosines[Ways][ResultBytes];
+};
+static_assert(sizeof(SinCosSet) == 128);
+struct SinCosMemo {
+    std::array<SinCosSet, size_t{1} << SetBits> Sets;
+    uint16_t* Previous; // the Next of the argument looked up last
+};
+
+// Zeroed by calloc, so that its pages are touched only as arguments arrive, and placed on a
+// cache line's start by hand, which calloc does not promise.
+class MemoStore {
+  public:
+    SinCosMemo& Get() {
+        if (!memo_) {
+            raw_ = std::calloc(1, sizeof(SinCosMemo) + alignof(SinCosMemo));
+            if (!raw_) throw std::bad_alloc();
+            void* aligned = raw_;
+            size_t room = sizeof(SinCosMemo) + alignof(SinCosMemo);
+            memo_ = static_cast<SinCosMemo*>(
+                std::align(alignof(SinCosMemo), sizeof(SinCosMemo), aligned, room));
+        }
+        return *memo_;
+    }
+    ~MemoStore() { std::free(raw_); }
+
+  private:
+    void* raw_ = nullptr;
+    SinCosMemo* memo_ = nullptr;
+};
+
+SinCosMemo& ThreadMemo() {
+    thread_local MemoStore store;
+    return store.Get();
+}
+
+// Every bit of the key moves every bit of the result. Arguments often differ only in the
+// exponent (t, 2t, 4t) or in the last bits of the significand, which a plain multiplicative
+// hash leaves in few sets.
+uint64_t Mixed(uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ULL;
+    key ^= key >> 33;
+    return key;
+}
+
+} // namespace
+
+void SinCos(double x, Extended& sine, Extended& cosine) {
+    const uint64_t key = std::bit_cast<uint64_t>(x);
+    if (key == 0 || !std::isfinite(x)) {
+        sincosl(x, &sine, &cosine);
+        return;
+    }
+    SinCosMemo& memo = ThreadMemo();
+    const uint16_t index = static_cast<uint16_t>(Mixed(key) & ((size_t{1} << SetBits) - 1));
+    if (memo.Previous) *memo.Previous = index;
+    SinCosSet& set = memo.Sets[index];
+    size_t way = 0;
+    while (way < Ways && set.Keys[way] != key)
+        ++way;
+    uint16_t next = 0;
+    if (way < Ways) {
+        next = set.Next[way];
+        std::memcpy(&sine, set.Sines[way], ResultBytes);
+        std::memcpy(&cosine, set.Cosines[way], ResultBytes);
+    } else {
+        sincosl(x, &sine, &cosine);
+        way = Ways - 1; // the one used longest ago goes
+    }
+    // The way found, or the one to fill, goes first; the ways before it move down one.
+    std::memmove(set.Keys + 1, set.Keys, way * sizeof set.Keys[0]);
+    std::memmove(set.Next + 1, set.Next, way * sizeof set.Next[0]);
+    std::memmove(set.Sines + 1, set.Sines, way * ResultBytes);
+    std::memmove(set.Cosines + 1, set.Cosines, way * ResultBytes);
+    set.Keys[0] = key;
+    set.Next[0] = next;
+    std::memcpy(set.Sines[0], &sine, ResultBytes);
+    std::memcpy(set.Cosines[0], &cosine, ResultBytes);
+    memo.Previous = &set.Next[0];
+    const SinCosSet* following = &memo.Sets[next];
+    __builtin_prefetch(following);
+    __builtin_prefetch(reinterpret_cast<const char*>(following) + 64);
 }
 
 namespace {

@@ -99,6 +99,26 @@ inline double StoreDouble(Extended value) {
     return stored;
 }
 
+// --- Sine and cosine --------------------------------------------------------------------
+
+// sinl and cosl of x, bit for bit, from one argument reduction, and remembered per thread.
+// The reduction of an argument past pi/4 is most of what a sample of the curve costs, and a
+// batch of pictures in one window takes the same t steps, and often the same multiples of
+// them, line after line.
+void SinCos(double x, Extended& sine, Extended& cosine);
+
+inline Extended SinOf(double x) {
+    Extended sine, cosine;
+    SinCos(x, sine, cosine);
+    return sine;
+}
+
+inline Extended CosOf(double x) {
+    Extended sine, cosine;
+    SinCos(x, sine, cosine);
+    return cosine;
+}
+
 // --- Reals to integers ------------------------------------------------------------------
 
 // Nearest 32-bit integer, a half going to the even neighbour; NaN or out of range is an

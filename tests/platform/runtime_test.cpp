@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -212,6 +214,60 @@ TEST(StrictConversion, PowerOfTenAppliedByMultiplyOrDivide) {
     EXPECT_EQ(value, 3.0L * 1e27L);
     ASSERT_TRUE(TextToFloat("1E300", value));
     EXPECT_EQ(StoreDouble(value), 1e300);
+}
+
+// The library's own bits, a NaN matching any NaN.
+bool SameBits(Extended a, Extended b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+void ExpectLibraryValues(double x) {
+    Extended sine = -7, cosine = -7;
+    SinCos(x, sine, cosine);
+    volatile Extended argument = x; // kept from being folded at compile time
+    EXPECT_TRUE(SameBits(sine, sinl(argument))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(cosine, cosl(argument))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(SinOf(x), sinl(argument))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(CosOf(x), cosl(argument))) << std::hexfloat << x;
+}
+
+TEST(SineAndCosine, TheLibraryBitsForEveryKindOfArgument) {
+    const double cases[] = {0.0,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -1e-300,
+                            0x1.921fb54442d18p-1, // about pi/4, where the reduction starts
+                            0x1.921fb54442d18p+0,
+                            -3.0,
+                            6.283185307179586,
+                            1e22,
+                            -0x1.fffffffffffffp+1023,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (int pass = 0; pass < 2; ++pass) // the second pass finds them remembered
+        for (double x : cases)
+            ExpectLibraryValues(x);
+}
+
+// The steps of a range taken again and again, as a batch of pictures does, and more
+// arguments than are remembered at once, so that some are forgotten and taken anew.
+TEST(SineAndCosine, StayTheLibrarysWhileArgumentsRepeatAndAreForgotten) {
+    std::vector<double> steps;
+    for (double t = 0; t <= 6.28; t += 6.28 / 800)
+        steps.push_back(t);
+    for (int line = 0; line < 4; ++line)
+        for (double t : steps) {
+            ExpectLibraryValues(t);
+            ExpectLibraryValues((line + 2) * t);
+        }
+    for (int k = 0; k < 40000; ++k)
+        ExpectLibraryValues(k * 0.37 - 7000);
+    for (int k = 40000; k-- > 0;)
+        ExpectLibraryValues(k * 0.37 - 7000);
+    for (double t : steps)
+        ExpectLibraryValues(t);
 }
 
 } // namespace
