@@ -3,6 +3,7 @@
 // and the write into place. A batch line is the sum of the Draw, its encodings and writes.
 #include "plane/Draw2D.h"
 #include "platform/core/ImageFile.h"
+#include "platform/core/RunTime.h"
 #include "render/Draw.h"
 #include "render/Files.h"
 #include "render/Outputs.h"
@@ -18,15 +19,19 @@ namespace {
 // Several curves, so that no cache of one formula flatters the figure.
 const char* const Formulas[] = {"3*sin(6*t)", "2*cos(5*t)+1", "t/2", "3*sin(2*t)*cos(3*t)"};
 
+// Argument 1: with sines and cosines remembered, as in a batch, where the steps of t repeat
+// from line to line (here every line's); 0: as a single picture takes them.
 void Draw(benchmark::State& state) {
+    RememberSinCos(state.range(0) != 0);
     size_t k = 0;
     for (auto _ : state) {
         TRenderInputs inputs;
         inputs.Formula = Formulas[k++ % std::size(Formulas)];
         benchmark::DoNotOptimize(RenderDraw(inputs));
     }
+    RememberSinCos(false);
 }
-BENCHMARK(Draw);
+BENCHMARK(Draw)->ArgName("remembering")->Arg(0)->Arg(1);
 
 template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) {
     TRenderInputs inputs;
@@ -93,11 +98,13 @@ void BatchLine(benchmark::State& state) {
         return;
     }
     std::string path = std::string(folder) + "/line.png";
+    RememberSinCos(true);
     size_t k = 0;
     for (auto _ : state) {
         TRunResult run = RenderRun({"-r", Formulas[k++ % std::size(Formulas)], "-o", path}, true);
         if (run.Exit != 0) state.SkipWithError(run.Errors.c_str());
     }
+    RememberSinCos(false);
     unlink(path.c_str());
     rmdir(folder);
 }

@@ -1,5 +1,6 @@
 #include "render/Batch.h"
 
+#include "platform/core/RunTime.h"
 #include "render/Files.h"
 #include "render/RenderTool.h"
 
@@ -27,6 +28,8 @@ struct TLineResult {
     int Exit = 0;
     std::string FirstWritten;
     std::string Message;
+    // All the line's run wrote on its standard error, each line headed by FILE:LINE.
+    std::string Said;
 };
 
 std::vector<uint8_t> ReadStandardInput() {
@@ -83,14 +86,12 @@ TLineResult RunLine(const TBatchLine& line, const std::string& file) {
         if (!run.Written.empty()) result.FirstWritten = run.Written.front();
         result.Message = FirstLine(run.Errors.empty() ? run.Output : run.Errors);
         // The whole of what the line said, for whoever reads the standard error.
-        if (!run.Errors.empty()) {
-            std::string said = run.Errors;
-            for (size_t at = 0; at < said.size();) {
-                size_t end = said.find('\n', at);
-                std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line.Number,
-                             said.substr(at, end - at).c_str());
-                at = end == std::string::npos ? said.size() : end + 1;
-            }
+        const std::string& said = run.Errors;
+        for (size_t at = 0; at < said.size();) {
+            size_t end = std::min(said.find('\n', at), said.size());
+            result.Said +=
+                file + ":" + std::to_string(line.Number) + ": " + said.substr(at, end - at) + "\n";
+            at = end + 1;
         }
     }
     return result;
@@ -103,20 +104,33 @@ void PrintManifestLine(int number, const TLineResult& result) {
     std::printf("%d\t%s\t%d\t%s\n", number, written.c_str(), result.Exit, result.Message.c_str());
 }
 
+// The progress line on a terminal's standard error, and what the lines say there, above it.
 class TProgress {
   public:
     explicit TProgress(size_t total) : total_(total), shown_(isatty(STDERR_FILENO)) {}
     void Done(size_t count) {
-        if (!shown_) return;
-        double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\r%zu of %zu pictures, %.0f a second ", count, total_,
-                     seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
-        if (count == total_) std::fputc('\n', stderr);
+        done_ = count;
+        if (shown_) Draw();
+    }
+    void Say(const std::string& text) {
+        if (text.empty()) return;
+        bool redraw = shown_ && done_ > 0 && done_ < total_;
+        if (redraw) std::fputs("\r\033[K", stderr); // the progress line makes way
+        std::fputs(text.c_str(), stderr);
+        if (redraw) Draw();
     }
 
   private:
     using Clock = std::chrono::steady_clock;
+    void Draw() {
+        double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(stderr, "\r%zu of %zu pictures, %.0f a second\033[K", done_, total_,
+                     seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
+        if (done_ == total_) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
     size_t total_;
+    size_t done_ = 0;
     bool shown_;
     Clock::time_point start_ = Clock::now();
 };
@@ -161,6 +175,7 @@ void WriteAllTo(int fd, const std::string& bytes) {
         PutField(record, std::to_string(result.Exit));
         PutField(record, result.FirstWritten);
         PutField(record, result.Message);
+        PutField(record, result.Said);
         WriteAllTo(fd, record);
     }
     std::fflush(stderr);
@@ -219,18 +234,20 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
             pending.append(buffer, static_cast<size_t>(count));
             for (;;) {
                 size_t at = 0;
-                std::string index, exit, written, message;
+                std::string index, exit, written, message, said;
                 if (!TakeField(pending, at, index) || !TakeField(pending, at, exit) ||
-                    !TakeField(pending, at, written) || !TakeField(pending, at, message))
+                    !TakeField(pending, at, written) || !TakeField(pending, at, message) ||
+                    !TakeField(pending, at, said))
                     break;
                 pending.erase(0, at);
-                results[std::stoul(index)] = TLineResult{std::stoi(exit), written, message};
+                results[std::stoul(index)] = TLineResult{std::stoi(exit), written, message, said};
                 progress.Done(++done);
             }
         }
         // The manifest keeps the lines' order, whichever worker finishes first.
         while (printed < lines.size() && results[printed]) {
             highest = std::max(highest, results[printed]->Exit);
+            progress.Say(results[printed]->Said);
             PrintManifestLine(lines[printed].Number, *results[printed]);
             ++printed;
         }
@@ -242,9 +259,10 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
     }
     // A worker that died took its remaining lines with it: each is reported, not skipped.
     for (; printed < lines.size(); ++printed) {
-        TLineResult lost{ExitCannotWrite, "", "polarcurve-render: the worker process died"};
+        TLineResult lost{ExitCannotWrite, "", "polarcurve-render: the worker process died", ""};
         if (results[printed]) lost = *results[printed];
         highest = std::max(highest, lost.Exit);
+        progress.Say(lost.Said);
         PrintManifestLine(lines[printed].Number, lost);
     }
     return results;
@@ -310,6 +328,7 @@ int RunBatch(const std::string& file, int jobs) {
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(lines.size())));
     TProgress progress(lines.size());
     int highest = ExitWritten;
+    RememberSinCos(true); // workers are forked after this, and remember too
     if (jobs > 1) {
         RunInWorkers(lines, jobs, shown, progress, highest);
         return highest;
@@ -317,6 +336,7 @@ int RunBatch(const std::string& file, int jobs) {
     for (size_t k = 0; k < lines.size(); ++k) {
         TLineResult result = RunLine(lines[k], shown);
         highest = std::max(highest, result.Exit);
+        progress.Say(result.Said);
         PrintManifestLine(lines[k].Number, result);
         progress.Done(k + 1);
     }

@@ -3,11 +3,8 @@
 #include "plane/Draw2D.h"
 #include "platform/core/FontRaster.h"
 #include "platform/core/RunTime.h"
+#include "render/CairoLibrary.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -61,9 +58,9 @@ const CairoFace* CairoFaceOf(const TTextFace& textFace) {
     CairoFace face;
     if (library && FT_New_Face(library, textFace.Path.c_str(), textFace.Index, &face.Face) == 0) {
         if (FT_Select_Charmap(face.Face, FT_ENCODING_UNICODE) == 0) {
-            face.Cairo = cairo_ft_font_face_create_for_ft_face(face.Face, FT_LOAD_NO_HINTING);
-            if (cairo_font_face_status(face.Cairo) != CAIRO_STATUS_SUCCESS) {
-                cairo_font_face_destroy(face.Cairo);
+            face.Cairo = Cairo().ft_font_face_create_for_ft_face(face.Face, FT_LOAD_NO_HINTING);
+            if (Cairo().font_face_status(face.Cairo) != CAIRO_STATUS_SUCCESS) {
+                Cairo().font_face_destroy(face.Cairo);
                 face.Cairo = nullptr;
             }
         }
@@ -81,7 +78,7 @@ const CairoFace* CairoFaceOf(const TTextFace& textFace) {
 
 void SetSource(cairo_t* cr, const TBitmap& bitmap, uint8_t index) {
     const RGBQUAD& entry = bitmap.ColorTable()[index];
-    cairo_set_source_rgb(cr, entry.rgbRed / 255.0, entry.rgbGreen / 255.0, entry.rgbBlue / 255.0);
+    Cairo().set_source_rgb(cr, entry.rgbRed / 255.0, entry.rgbGreen / 255.0, entry.rgbBlue / 255.0);
 }
 
 // A canvas call's ends lie anywhere in 32 bits, far beyond the 24-bit range of cairo's fixed
@@ -124,9 +121,9 @@ void DrawLine(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
     double x1 = call.To.X + 0.5 - backX, y1 = call.To.Y + 0.5 - backY;
     if (!ClipSegment(x0, y0, x1, y1, bitmap.Width(), bitmap.Height())) return;
     SetSource(cr, bitmap, bitmap.NearestIndex(call.Color));
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
-    cairo_stroke(cr);
+    Cairo().move_to(cr, x0, y0);
+    Cairo().line_to(cr, x1, y1);
+    Cairo().stroke(cr);
 }
 
 // The cell's ink as the bitmap has it, a rectangle for each run of a row: what the built-in
@@ -143,8 +140,8 @@ void AddInkRuns(cairo_t* cr, const TCanvasCall& call) {
             int end = column;
             while (end < mask.Width && ink[end])
                 ++end;
-            cairo_rectangle(cr, double(call.From.X) + column, double(call.From.Y) + row,
-                            end - column, 1);
+            Cairo().rectangle(cr, double(call.From.X) + column, double(call.From.Y) + row,
+                              end - column, 1);
             column = end;
         }
     }
@@ -157,24 +154,24 @@ void DrawText(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
     if (width <= 0 || height <= 0 || left >= bitmap.Width() || left + width <= 0 ||
         top >= bitmap.Height() || top + height <= 0)
         return;
-    cairo_save(cr);
-    cairo_rectangle(cr, double(left), double(top), width, height);
+    Cairo().save(cr);
+    Cairo().rectangle(cr, double(left), double(top), width, height);
     SetSource(cr, bitmap, bitmap.NearestIndex(call.Background));
     // The canvas clips each glyph to its text's cell.
-    cairo_fill_preserve(cr);
-    cairo_clip(cr);
+    Cairo().fill_preserve(cr);
+    Cairo().clip(cr);
     SetSource(cr, bitmap, bitmap.NearestIndex(call.Color));
 
     const TTextFace textFace = TextFaceOf(call.Font);
     const CairoFace* face = textFace.Path.empty() ? nullptr : CairoFaceOf(textFace);
     if (!face) {
         AddInkRuns(cr, call);
-        cairo_fill(cr);
-        cairo_restore(cr);
+        Cairo().fill(cr);
+        Cairo().restore(cr);
         return;
     }
-    cairo_set_font_face(cr, face->Cairo);
-    cairo_set_font_size(cr, textFace.Pixels);
+    Cairo().set_font_face(cr, face->Cairo);
+    Cairo().set_font_size(cr, textFace.Pixels);
     // Each glyph at the pen position the canvas gave it, from its hinted, whole-pixel
     // advances; the baseline under the cell's top by the ascent, where FreeType's bitmaps sit.
     std::vector<cairo_glyph_t> glyphs;
@@ -186,8 +183,8 @@ void DrawText(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
         glyphs.push_back({FT_Get_Char_Index(face->Face, characters[k]), pen, baseline});
         pen += TextAdvance(call.Font, call.Text.substr(k, 1));
     }
-    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-    cairo_restore(cr);
+    Cairo().show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    Cairo().restore(cr);
 }
 
 // The curve as RasterPolyline leaves it in the bitmap: a segment is drawn only when both its
@@ -214,8 +211,8 @@ void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
     for (int32_t k = 1; k < count; ++k) {
         Mapped to = map(plane.Points[k]);
         if (from.Inside && to.Inside) {
-            if (!joined) cairo_move_to(cr, from.X, from.Y);
-            cairo_line_to(cr, to.X, to.Y);
+            if (!joined) Cairo().move_to(cr, from.X, from.Y);
+            Cairo().line_to(cr, to.X, to.Y);
             joined = true;
         } else {
             joined = false;
@@ -223,27 +220,27 @@ void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
         from = to;
     }
     SetSource(cr, bitmap, IndexBlue);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(cr);
+    Cairo().set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Cairo().set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    Cairo().stroke(cr);
 }
 
 void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
-    cairo_t* cr = cairo_create(surface);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    cairo_t* cr = Cairo().create(surface);
+    cairo_font_options_t* options = Cairo().font_options_create();
+    Cairo().font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    Cairo().font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    Cairo().set_font_options(cr, options);
+    Cairo().font_options_destroy(options);
 
-    cairo_rectangle(cr, 0, 0, bitmap.Width(), bitmap.Height());
-    cairo_clip(cr);
+    Cairo().rectangle(cr, 0, 0, bitmap.Width(), bitmap.Height());
+    Cairo().clip(cr);
     SetSource(cr, bitmap, IndexWhite);
-    cairo_paint(cr);
+    Cairo().paint(cr);
 
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    Cairo().set_line_width(cr, 1);
+    Cairo().set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const TCanvasCall& call : figure.Outcome.CanvasCalls) {
         if (call.IsText)
             DrawText(cr, bitmap, call);
@@ -252,11 +249,11 @@ void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
     }
     DrawCurve(cr, figure, bitmap);
 
-    cairo_show_page(cr);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    Cairo().show_page(cr);
+    cairo_status_t status = Cairo().status(cr);
+    Cairo().destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+        throw std::runtime_error(std::string("cairo: ") + Cairo().status_to_string(status));
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -266,16 +263,16 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    void operator()(cairo_surface_t* surface) const { Cairo().surface_destroy(surface); }
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // Finishes the surface, so that every byte has reached `bytes`, and checks that it all went.
 void Finish(cairo_surface_t* surface) {
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
+    Cairo().surface_finish(surface);
+    cairo_status_t status = Cairo().surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+        throw std::runtime_error(std::string("cairo: ") + Cairo().status_to_string(status));
 }
 
 std::string FormulaOf(const TStoredTexts& texts) {
@@ -331,10 +328,10 @@ std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
-        SurfacePointer surface(cairo_svg_surface_create_for_stream(
+        SurfacePointer surface(Cairo().svg_surface_create_for_stream(
             AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
         // Plain user units: one unit is one plane pixel wherever the file is shown.
-        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_USER);
+        Cairo().svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_USER);
         DrawFigure(surface.get(), figure);
         Finish(surface.get());
     }
@@ -356,16 +353,16 @@ std::vector<uint8_t> EncodePdf(const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
-        SurfacePointer surface(cairo_pdf_surface_create_for_stream(
+        SurfacePointer surface(Cairo().pdf_surface_create_for_stream(
             AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
         cairo_surface_t* pdf = surface.get();
-        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE,
-                                       TitleOf(figure.Texts).c_str());
-        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, VersionLine().c_str());
-        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_KEYWORDS,
-                                       StoredLine(figure.Texts).c_str());
-        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
-        cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
+        Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE,
+                                         TitleOf(figure.Texts).c_str());
+        Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, VersionLine().c_str());
+        Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_KEYWORDS,
+                                         StoredLine(figure.Texts).c_str());
+        Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
+        Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
         DrawFigure(pdf, figure);
         Finish(pdf);
     }

@@ -67,10 +67,8 @@ class MemoStore {
     SinCosMemo* memo_ = nullptr;
 };
 
-SinCosMemo& ThreadMemo() {
-    thread_local MemoStore store;
-    return store.Get();
-}
+thread_local MemoStore Store;
+thread_local bool Remembering = false;
 
 // Every bit of the key moves every bit of the result. Arguments often differ only in the
 // exponent (t, 2t, 4t) or in the last bits of the significand, which a plain multiplicative
@@ -84,15 +82,12 @@ uint64_t Mixed(uint64_t key) {
     return key;
 }
 
-} // namespace
-
-void SinCos(double x, Extended& sine, Extended& cosine) {
+// Both values of x from the memo, taken anew and kept when x is new; false, leaving them
+// alone, when this thread does not remember or x is never kept.
+bool Remembered(double x, Extended& sine, Extended& cosine) {
     const uint64_t key = std::bit_cast<uint64_t>(x);
-    if (key == 0 || !std::isfinite(x)) {
-        sincosl(x, &sine, &cosine);
-        return;
-    }
-    SinCosMemo& memo = ThreadMemo();
+    if (!Remembering || key == 0 || !std::isfinite(x)) return false;
+    SinCosMemo& memo = Store.Get();
     const uint16_t index = static_cast<uint16_t>(Mixed(key) & ((size_t{1} << SetBits) - 1));
     if (memo.Previous) *memo.Previous = index;
     SinCosSet& set = memo.Sets[index];
@@ -121,6 +116,27 @@ void SinCos(double x, Extended& sine, Extended& cosine) {
     const SinCosSet* following = &memo.Sets[next];
     __builtin_prefetch(following);
     __builtin_prefetch(reinterpret_cast<const char*>(following) + 64);
+    return true;
+}
+
+} // namespace
+
+void RememberSinCos(bool remember) {
+    Remembering = remember;
+}
+
+void SinCos(double x, Extended& sine, Extended& cosine) {
+    if (!Remembered(x, sine, cosine)) sincosl(x, &sine, &cosine);
+}
+
+Extended SinOf(double x) {
+    Extended sine, cosine;
+    return Remembered(x, sine, cosine) ? sine : sinl(x);
+}
+
+Extended CosOf(double x) {
+    Extended sine, cosine;
+    return Remembered(x, sine, cosine) ? cosine : cosl(x);
 }
 
 namespace {

@@ -101,23 +101,18 @@ inline double StoreDouble(Extended value) {
 
 // --- Sine and cosine --------------------------------------------------------------------
 
-// sinl and cosl of x, bit for bit, from one argument reduction, and remembered per thread.
-// The reduction of an argument past pi/4 is most of what a sample of the curve costs, and a
-// batch of pictures in one window takes the same t steps, and often the same multiples of
-// them, line after line.
+// sinl and cosl of x, bit for bit, from one argument reduction.
 void SinCos(double x, Extended& sine, Extended& cosine);
 
-inline Extended SinOf(double x) {
-    Extended sine, cosine;
-    SinCos(x, sine, cosine);
-    return sine;
-}
+// From now on this thread remembers the arguments SinCos has seen, or stops remembering. The
+// reduction of an argument past pi/4 is most of what a sample of the curve costs, and a
+// batch of pictures in one window takes the same t steps, and often the same multiples of
+// them, line after line. A single picture would gain nothing and pay for the memory.
+void RememberSinCos(bool remember);
 
-inline Extended CosOf(double x) {
-    Extended sine, cosine;
-    SinCos(x, sine, cosine);
-    return cosine;
-}
+// sinl(x) and cosl(x), from the memo when it is kept.
+Extended SinOf(double x);
+Extended CosOf(double x);
 
 // --- Reals to integers ------------------------------------------------------------------
 

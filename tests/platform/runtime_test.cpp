@@ -232,7 +232,16 @@ void ExpectLibraryValues(double x) {
     EXPECT_TRUE(SameBits(CosOf(x), cosl(argument))) << std::hexfloat << x;
 }
 
-TEST(SineAndCosine, TheLibraryBitsForEveryKindOfArgument) {
+// Remembering, as a batch does, or not, as a single picture does.
+class SineAndCosine : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { RememberSinCos(GetParam()); }
+    void TearDown() override { RememberSinCos(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Remembering, SineAndCosine, testing::Bool());
+
+TEST_P(SineAndCosine, TheLibraryBitsForEveryKindOfArgument) {
     const double cases[] = {0.0,
                             -0.0,
                             std::numeric_limits<double>::denorm_min(),
@@ -253,7 +262,7 @@ TEST(SineAndCosine, TheLibraryBitsForEveryKindOfArgument) {
 
 // The steps of a range taken again and again, as a batch of pictures does, and more
 // arguments than are remembered at once, so that some are forgotten and taken anew.
-TEST(SineAndCosine, StayTheLibrarysWhileArgumentsRepeatAndAreForgotten) {
+TEST_P(SineAndCosine, StayTheLibrarysWhileArgumentsRepeatAndAreForgotten) {
     std::vector<double> steps;
     for (double t = 0; t <= 6.28; t += 6.28 / 800)
         steps.push_back(t);

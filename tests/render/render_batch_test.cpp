@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +162,93 @@ TEST(Batch, ABadBatchFileOrCommandLine) {
     EXPECT_EQ(manifest[0][2], "2");
     EXPECT_EQ(manifest[1][2], "2");
     EXPECT_FALSE(std::filesystem::exists(folder / "y.png"));
+}
+
+// What a terminal shows of `stream`: a carriage return goes back to the line's start, ESC [ K
+// erases to its end, a newline ends it.
+std::vector<std::string> ScreenLines(const std::string& stream) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t cursor = 0;
+    for (size_t k = 0; k < stream.size(); ++k) {
+        if (stream[k] == '\r') {
+            cursor = 0;
+        } else if (stream[k] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            cursor = 0;
+        } else if (stream.compare(k, 3, "\033[K") == 0) {
+            line.resize(cursor);
+            k += 2;
+        } else {
+            if (cursor < line.size())
+                line[cursor] = stream[k];
+            else
+                line += stream[k];
+            ++cursor;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Runs a batch with its standard error on a terminal and its output thrown away; gives what
+// the terminal received.
+std::string OnATerminal(const TScratchFolder& folder, const std::vector<std::string>& arguments,
+                        int& status) {
+    std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) return "forkpty failed";
+    if (pid == 0) {
+        int sink = open("/dev/null", O_WRONLY);
+        if (chdir(folder.Path().c_str()) != 0 || sink < 0 || dup2(sink, STDOUT_FILENO) < 0)
+            _exit(127);
+        execv(Tool.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count > 0)
+            received.append(buffer, static_cast<size_t>(count));
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the program has closed its side
+    }
+    close(terminal);
+    waitpid(pid, &status, 0);
+    return received;
+}
+
+// The progress line counts the pictures on a terminal; what the lines say goes above it on
+// lines of their own, in the order of the lines, whichever worker ran them. Elsewhere the
+// standard error holds just what the lines say.
+TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
+    const std::string said = "lines.txt:2: Chybny vyraz\n"
+                             "lines.txt:3: polarcurve-render: unknown option '--bogus'\n"
+                             "lines.txt:3: Try 'polarcurve-render --help' for the options.\n";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        TScratchFolder folder;
+        std::ofstream(folder / "lines.txt") << "-o a.png\n-r 'sin(' -o b.png\n--bogus\n-o c.png\n";
+        int status = -1;
+        std::vector<std::string> screen =
+            ScreenLines(OnATerminal(folder, {"--batch", "lines.txt", "-j", jobs}, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+        ASSERT_EQ(screen.size(), 4u);
+        EXPECT_EQ(screen[0] + "\n" + screen[1] + "\n" + screen[2] + "\n", said);
+        EXPECT_TRUE(std::regex_match(screen[3], std::regex("4 of 4 pictures, [0-9]+ a second")))
+            << screen[3];
+
+        TProgramRun plain = RunProgram(Tool, {"--batch", "lines.txt", "-j", jobs}, folder.Path());
+        EXPECT_EQ(plain.Errors, said);
+    }
 }
 
 } // namespace

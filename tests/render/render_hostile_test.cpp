@@ -390,8 +390,8 @@ TEST(RenderTool, RunningOutOfMemorySaysWhatCouldNotBeDone) {
 #else
     TScratchFolder folder;
     ASSERT_EQ(Render(folder, {"--scale", "8", "-o", "big.png"}).ExitCode, 0);
-    // Room to start, not to hold a picture of 4000 x 4000 twice.
-    auto [exit, errors] = RunLimited(folder, RLIMIT_AS, 40 << 20, {"--check", "big.png"});
+    // Room to start (about 10 MB), not to hold a picture of 4000 x 4000 twice (32 MB).
+    auto [exit, errors] = RunLimited(folder, RLIMIT_AS, 28 << 20, {"--check", "big.png"});
     EXPECT_EQ(exit, 3);
     EXPECT_EQ(errors, "polarcurve-render: out of memory while comparing with big.png\n");
 #endif
