@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -73,29 +77,99 @@ std::string FirstLine(const std::string& text) {
     return line;
 }
 
-TLineResult RunLine(const TBatchLine& line, const std::string& file) {
+// A line's run with its files encoded; none when its words do not split, which `refused`
+// then says.
+std::optional<TRunResult> StartLine(const TBatchLine& line, TLineResult& refused) {
     std::vector<std::string> words;
     std::string error;
-    TLineResult result;
     if (!SplitWords(line.Text, words, error)) {
-        result.Exit = ExitUsage;
-        result.Message = "polarcurve-render: " + error;
-    } else {
-        TRunResult run = RenderRun(words, true);
-        result.Exit = run.Exit;
-        if (!run.Written.empty()) result.FirstWritten = run.Written.front();
-        result.Message = FirstLine(run.Errors.empty() ? run.Output : run.Errors);
-        // The whole of what the line said, for whoever reads the standard error.
-        const std::string& said = run.Errors;
-        for (size_t at = 0; at < said.size();) {
-            size_t end = std::min(said.find('\n', at), said.size());
-            result.Said +=
-                file + ":" + std::to_string(line.Number) + ": " + said.substr(at, end - at) + "\n";
-            at = end + 1;
-        }
+        refused.Exit = ExitUsage;
+        refused.Message = "polarcurve-render: " + error;
+        return std::nullopt;
+    }
+    return RenderRunDeferringWrites(words);
+}
+
+// What a line did, once its files are written.
+TLineResult Conclude(const TBatchLine& line, const TRunResult& run, const std::string& file) {
+    TLineResult result;
+    result.Exit = run.Exit;
+    if (!run.Written.empty()) result.FirstWritten = run.Written.front();
+    result.Message = FirstLine(run.Errors.empty() ? run.Output : run.Errors);
+    // The whole of what the line said, for whoever reads the standard error.
+    const std::string& said = run.Errors;
+    for (size_t at = 0; at < said.size();) {
+        size_t end = std::min(said.find('\n', at), said.size());
+        result.Said +=
+            file + ":" + std::to_string(line.Number) + ": " + said.substr(at, end - at) + "\n";
+        at = end + 1;
     }
     return result;
 }
+
+TLineResult RunLine(const TBatchLine& line, const std::string& file) {
+    TLineResult refused;
+    std::optional<TRunResult> run = StartLine(line, refused);
+    if (!run) return refused;
+    FinishWrites(*run);
+    return Conclude(line, *run, file);
+}
+
+// Writes one line's files on a thread of its own while the next line draws: what the file
+// system does for a replaced file (the new one's data sent to the disk before the rename,
+// the old one's blocks freed) takes longer than drawing and encoding the picture.
+class TWriter {
+  public:
+    TWriter() : thread_([this] { Loop(); }) {}
+    ~TWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Hand(TRunResult run) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        run_ = std::move(run);
+        busy_ = true;
+        changed_.notify_all();
+    }
+    void WaitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+    }
+    TRunResult Take() {
+        WaitIdle();
+        return std::move(run_);
+    }
+
+  private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || stopping_; });
+            if (!busy_) return;
+            lock.unlock();
+            try {
+                FinishWrites(run_); // the other thread leaves run_ alone while busy_
+            } catch (...) {
+                run_.Errors += "polarcurve-render: out of memory while writing\n";
+                run_.Exit = ExitCannotWrite;
+            }
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    TRunResult run_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts on the members above
+};
 
 void PrintManifestLine(int number, const TLineResult& result) {
     std::string written = result.FirstWritten.empty() ? "-" : result.FirstWritten;
@@ -208,7 +282,7 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         close(ends[1]);
         workers.push_back({pid, ends[0], {}});
     }
-    size_t printed = 0, done = 0;
+    size_t printed = 0;
     size_t open = workers.size();
     while (open > 0) {
         std::vector<pollfd> polled;
@@ -241,15 +315,15 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
                     break;
                 pending.erase(0, at);
                 results[std::stoul(index)] = TLineResult{std::stoi(exit), written, message, said};
-                progress.Done(++done);
             }
         }
-        // The manifest keeps the lines' order, whichever worker finishes first.
+        // The manifest keeps the lines' order, whichever worker finishes first; so do the
+        // messages and the count of the progress line.
         while (printed < lines.size() && results[printed]) {
             highest = std::max(highest, results[printed]->Exit);
             progress.Say(results[printed]->Said);
             PrintManifestLine(lines[printed].Number, *results[printed]);
-            ++printed;
+            progress.Done(++printed);
         }
         std::fflush(stdout);
     }
@@ -264,6 +338,7 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         highest = std::max(highest, lost.Exit);
         progress.Say(lost.Said);
         PrintManifestLine(lines[printed].Number, lost);
+        progress.Done(printed + 1);
     }
     return results;
 }
@@ -333,12 +408,31 @@ int RunBatch(const std::string& file, int jobs) {
         RunInWorkers(lines, jobs, shown, progress, highest);
         return highest;
     }
-    for (size_t k = 0; k < lines.size(); ++k) {
-        TLineResult result = RunLine(lines[k], shown);
+    auto report = [&](size_t k, const TLineResult& result) {
         highest = std::max(highest, result.Exit);
         progress.Say(result.Said);
         PrintManifestLine(lines[k].Number, result);
         progress.Done(k + 1);
+    };
+    // Line k draws while the files of line k - 1 are written; a line that reads a file waits
+    // for them first.
+    TWriter writer;
+    SetBeforeReading([&writer] { writer.WaitIdle(); });
+    constexpr size_t None = SIZE_MAX;
+    size_t writing = None;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        TLineResult refused;
+        std::optional<TRunResult> run = StartLine(lines[k], refused);
+        if (writing != None) report(writing, Conclude(lines[writing], writer.Take(), shown));
+        writing = None;
+        if (run) {
+            writer.Hand(std::move(*run));
+            writing = k;
+        } else {
+            report(k, refused);
+        }
     }
+    if (writing != None) report(writing, Conclude(lines[writing], writer.Take(), shown));
+    SetBeforeReading(nullptr);
     return highest;
 }

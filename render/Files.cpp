@@ -184,9 +184,16 @@ void WriteNamed(const std::string& folder, const std::string& target, mode_t mod
     }
 }
 
+std::function<void()> BeforeReading;
+
 } // namespace
 
+void SetBeforeReading(std::function<void()> hook) {
+    BeforeReading = std::move(hook);
+}
+
 std::vector<uint8_t> ReadRegularFile(const std::string& path, size_t largest) {
+    if (BeforeReading) BeforeReading();
     // Without O_NONBLOCK a FIFO with no writer would block the open for good.
     TDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) CannotRead(path, Reason(errno));

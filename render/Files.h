@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ class TFileError : public std::runtime_error {
 // folder, a device, a FIFO, a larger file) is refused at once without reading: the file is
 // opened without blocking and looked at before a byte is read. Throws TFileError.
 std::vector<uint8_t> ReadRegularFile(const std::string& path, size_t largest);
+
+// Called before ReadRegularFile opens a file (none: nothing is called). A batch waits there
+// for the files of the lines before, which it writes while the next line draws.
+void SetBeforeReading(std::function<void()> hook);
 
 // Writes `bytes` to `path` ("-": the standard output) so that the target holds either its
 // old content or all of the new one: into an unnamed file beside it, linked into place when

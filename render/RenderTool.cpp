@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -28,6 +29,8 @@ constexpr const char* SecondsKeyword = "polarcurve.seconds";
 // What one run says: on the standard output (a --check's verdict), on the standard error, and
 // the files it wrote, in order.
 TRunResult* Run = nullptr;
+// Whether this run's writes wait for FinishWrites.
+bool DeferWrites = false;
 
 template <class... Values> std::string Format(const char* format, Values... values) {
     char text[512];
@@ -461,8 +464,36 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
     Stage = std::string("encoding the ") + NameOf(format) + " for " + path;
     std::vector<uint8_t> bytes = Encode(format, outcome, options);
     Stage = "writing " + path;
+    if (DeferWrites) {
+        Run->Deferred.push_back(
+            {path, std::move(bytes), Run->Output.size(), Run->Errors.size(), Run->Written.size()});
+        Run->Written.push_back(path);
+        return;
+    }
     WriteFileAtomically(path, bytes);
     Run->Written.push_back(path);
+}
+
+// What `run` says of the failure that ends it at `stage`, and its exit status. Touches no
+// state of the running program: a batch's writes finish beside the next line's run.
+int ReportFailure(std::exception_ptr failure, TRunResult& run, const std::string& stage) {
+    auto warn = [&run](const std::string& line) { run.Errors += line + "\n"; };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TUsageError& error) {
+        warn(std::string("polarcurve-render: ") + error.what());
+        warn("Try 'polarcurve-render --help' for the options.");
+        return ExitUsage;
+    } catch (const TFileError& error) {
+        warn(std::string("polarcurve-render: ") + error.what());
+        return ExitCannotWrite;
+    } catch (const std::bad_alloc&) {
+        warn("polarcurve-render: out of memory while " + stage);
+        return ExitCannotWrite;
+    } catch (const std::exception& error) {
+        warn(std::string("polarcurve-render: ") + error.what() + " while " + stage);
+        return ExitCannotWrite;
+    }
 }
 
 int Render(TOptions& options) {
@@ -525,19 +556,32 @@ TRunResult RenderRun(const std::vector<std::string>& arguments, bool inBatch) {
         }
         if (!options.Batch.empty()) return finish(RunBatch(options.Batch, *options.Jobs));
         return finish(options.Check.empty() ? Render(options) : Check(options));
-    } catch (const TUsageError& error) {
-        Warn(std::string("polarcurve-render: ") + error.what());
-        Warn("Try 'polarcurve-render --help' for the options.");
-        return finish(ExitUsage);
-    } catch (const TFileError& error) {
-        Warn(std::string("polarcurve-render: ") + error.what());
-        return finish(ExitCannotWrite);
-    } catch (const std::bad_alloc&) {
-        Warn("polarcurve-render: out of memory while " + Stage);
-        return finish(ExitCannotWrite);
-    } catch (const std::exception& error) {
-        Warn(std::string("polarcurve-render: ") + error.what() + " while " + Stage);
-        return finish(ExitCannotWrite);
+    } catch (...) {
+        return finish(ReportFailure(std::current_exception(), result, Stage));
+    }
+}
+
+TRunResult RenderRunDeferringWrites(const std::vector<std::string>& arguments) {
+    DeferWrites = true;
+    TRunResult result = RenderRun(arguments, true);
+    DeferWrites = false;
+    return result;
+}
+
+void FinishWrites(TRunResult& run) {
+    std::vector<TRunResult::TDeferredWrite> writes = std::move(run.Deferred);
+    run.Deferred.clear();
+    for (TRunResult::TDeferredWrite& write : writes) {
+        try {
+            WriteFileAtomically(write.Path, write.Bytes);
+        } catch (...) {
+            // The run as if it had stopped at this write: what it said and wrote before.
+            run.Output.resize(write.OutputSize);
+            run.Errors.resize(write.ErrorsSize);
+            run.Written.resize(write.WrittenCount);
+            run.Exit = ReportFailure(std::current_exception(), run, "writing " + write.Path);
+            return;
+        }
     }
 }
 

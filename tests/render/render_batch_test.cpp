@@ -68,6 +68,13 @@ const std::vector<BatchLine> Lines = {
      "h i.png"},
     {"--check seed.png", {"--check", "seed.png"}, 0, "-"},
     {"-o j.png --batch other", {"-o", "j.png", "--batch", "other"}, 2, "-"},
+    // A write that fails after the run has said something, and one that fails before
+    // another file of the same line: nothing after the failure counts.
+    {"--t2 '2*pi' -o missing/k.png", {"--t2", "2*pi", "-o", "missing/k.png"}, 3, "-"},
+    {"-o missing/l.png -o l.svg --table l.csv",
+     {"-o", "missing/l.png", "-o", "l.svg", "--table", "l.csv"},
+     3,
+     "l.csv"},
 };
 
 std::map<std::string, std::string> FilesIn(const TScratchFolder& folder) {
@@ -107,8 +114,14 @@ TEST(Batch, EachLineWritesWhatARunOfItsOwnWrites) {
     TScratchFolder single, batched;
     Seed(single);
     std::vector<int> singleExits;
-    for (const BatchLine& line : Lines)
-        singleExits.push_back(RunProgram(Tool, line.Words, single.Path()).ExitCode);
+    std::string singleSaid; // what the batch's standard error holds of the single runs
+    for (size_t k = 0; k < Lines.size(); ++k) {
+        TProgramRun alone = RunProgram(Tool, Lines[k].Words, single.Path());
+        singleExits.push_back(alone.ExitCode);
+        std::istringstream said(alone.Errors);
+        for (std::string line; std::getline(said, line);)
+            singleSaid += "lines.txt:" + std::to_string(3 + 2 * k) + ": " + line + "\n";
+    }
 
     TProgramRun run = RunBatch(batched, "1");
     EXPECT_EQ(run.ExitCode, 3) << run.Errors; // the highest of the lines'
@@ -136,6 +149,7 @@ TEST(Batch, EachLineWritesWhatARunOfItsOwnWrites) {
     EXPECT_EQ(manifest[8][3], "polarcurve-render: --t2 '2*pi' is read as 2");
     EXPECT_EQ(manifest[9][3], "0 pixels differ");
     EXPECT_EQ(manifest[0][3], "");
+    EXPECT_EQ(run.Errors, singleSaid);
 }
 
 TEST(Batch, WorkerProcessesGiveTheSameFilesAndManifest) {
@@ -162,6 +176,24 @@ TEST(Batch, ABadBatchFileOrCommandLine) {
     EXPECT_EQ(manifest[0][2], "2");
     EXPECT_EQ(manifest[1][2], "2");
     EXPECT_FALSE(std::filesystem::exists(folder / "y.png"));
+}
+
+// A line that reads a file finds what the lines before it wrote, although a batch writes a
+// line's files while it draws the next.
+TEST(Batch, ALineReadsWhatTheLinesBeforeWrote) {
+    TScratchFolder folder, alone;
+    std::ofstream(folder / "lines.txt") << "-r t -o x.png\n"
+                                           "--from x.png -o y.png\n"
+                                           "-r t/2 -o x.png\n"
+                                           "--from x.png -o z.png\n"
+                                           "--check x.png\n";
+    TProgramRun run = RunProgram(Tool, {"--batch", "lines.txt"}, folder.Path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    ASSERT_EQ(RunProgram(Tool, {"-r", "t", "-o", "t.png"}, alone.Path()).ExitCode, 0);
+    ASSERT_EQ(RunProgram(Tool, {"-r", "t/2", "-o", "half.png"}, alone.Path()).ExitCode, 0);
+    EXPECT_TRUE(ReadWholeFile(folder / "y.png") == ReadWholeFile(alone / "t.png"));
+    EXPECT_TRUE(ReadWholeFile(folder / "z.png") == ReadWholeFile(alone / "half.png"));
+    EXPECT_EQ(Manifest(run.Output).back().back(), "0 pixels differ");
 }
 
 // What a terminal shows of `stream`: a carriage return goes back to the line's start, ESC [ K
