@@ -1,30 +1,20 @@
 #include "render/CairoLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/core/SharedLibrary.h"
 
 #include <stdexcept>
-#include <string>
 
 namespace {
 
-// The soname of the version the program is built against: its interface only grows.
-constexpr const char* LibraryName = "libcairo.so.2";
-
 TCairo Open() {
-    void* library = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        throw std::runtime_error(std::string("cannot load ") + LibraryName + ": " +
-                                 (reason ? reason : "unknown reason"));
-    }
     TCairo cairo;
-    // A function missing from the library found is a library too old for this program.
-#define POLARCURVE_CAIRO_LOOKUP(name)                                                              \
-    cairo.name = reinterpret_cast<decltype(cairo.name)>(dlsym(library, "cairo_" #name));           \
-    if (!cairo.name) throw std::runtime_error(std::string(LibraryName) + " has no cairo_" #name);
-    POLARCURVE_CAIRO_FUNCTIONS(POLARCURVE_CAIRO_LOOKUP)
-#undef POLARCURVE_CAIRO_LOOKUP
-    return cairo; // the library stays open for the life of the process
+    std::string error;
+#define POLARCURVE_CAIRO_ENTRY(name) {"cairo_" #name, reinterpret_cast<void**>(&cairo.name)},
+    // The soname of the version the program is built against: its interface only grows.
+    if (!OpenLibrary("libcairo.so.2", {POLARCURVE_CAIRO_FUNCTIONS(POLARCURVE_CAIRO_ENTRY)}, error))
+        throw std::runtime_error(error);
+#undef POLARCURVE_CAIRO_ENTRY
+    return cairo;
 }
 
 } // namespace

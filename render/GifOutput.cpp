@@ -4,7 +4,7 @@
 
 #include "plane/Draw2D.h"
 
-#include <gif_lib.h>
+#include "render/GifLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ constexpr int HeldCentiseconds = 200;
 constexpr int LargestDelay = 0xFFFF;
 
 std::string GifReason(int code) {
-    const char* reason = GifErrorString(code);
+    const char* reason = Gif().GifErrorString(code);
     return reason ? reason : "giflib error " + std::to_string(code);
 }
 
@@ -42,7 +42,7 @@ int AppendToVector(GifFileType* gif, const GifByteType* data, int length) {
 }
 
 struct CloseWriter {
-    void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+    void operator()(GifFileType* gif) const { Gif().EGifCloseFile(gif, nullptr); }
 };
 using GifWriter = std::unique_ptr<GifFileType, CloseWriter>;
 
@@ -52,13 +52,14 @@ void Check(GifFileType* gif, int status) {
 }
 
 void PutBlocks(GifFileType* gif, int code, const std::vector<std::string>& blocks) {
-    Check(gif, EGifPutExtensionLeader(gif, code));
+    Check(gif, Gif().EGifPutExtensionLeader(gif, code));
     for (const std::string& block : blocks)
         for (size_t at = 0; at < block.size(); at += 255) {
             size_t length = std::min<size_t>(255, block.size() - at);
-            Check(gif, EGifPutExtensionBlock(gif, static_cast<int>(length), block.data() + at));
+            Check(gif,
+                  Gif().EGifPutExtensionBlock(gif, static_cast<int>(length), block.data() + at));
         }
-    Check(gif, EGifPutExtensionTrailer(gif));
+    Check(gif, Gif().EGifPutExtensionTrailer(gif));
 }
 
 // A rectangle of plane pixels.
@@ -90,9 +91,9 @@ class TFrameWriter {
         control.DelayTime = delay;
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
-        size_t length = EGifGCBToExtension(&control, extension);
-        Check(gif_,
-              EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+        size_t length = Gif().EGifGCBToExtension(&control, extension);
+        Check(gif_, Gif().EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                                           extension));
 
         // An unchanged frame still needs an image to carry its delay: one pixel, as it is.
         bool unchanged = area.Width == 0;
@@ -101,14 +102,14 @@ class TFrameWriter {
         int height = unchanged ? 1 : area.Height * scale_;
         int left = unchanged ? 0 : area.Left * scale_;
         int top = unchanged ? 0 : area.Top * scale_;
-        Check(gif_, EGifPutImageDesc(gif_, left, top, width, height, false, nullptr));
+        Check(gif_, Gif().EGifPutImageDesc(gif_, left, top, width, height, false, nullptr));
         for (int row = area.Top; row < area.Top + area.Height; ++row) {
             const uint8_t* source = &shown_[static_cast<size_t>(row) * width_ + area.Left];
             for (int column = 0; column < area.Width; ++column)
                 std::fill_n(&row_[static_cast<size_t>(column) * scale_], unchanged ? 1 : scale_,
                             source[column]);
             for (int copy = 0; copy < (unchanged ? 1 : scale_); ++copy)
-                Check(gif_, EGifPutLine(gif_, row_.data(), width));
+                Check(gif_, Gif().EGifPutLine(gif_, row_.data(), width));
         }
     }
 
@@ -246,16 +247,16 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
 
     std::vector<uint8_t> output;
     int status = 0;
-    GifWriter gif(EGifOpen(&output, AppendToVector, &status));
+    GifWriter gif(Gif().EGifOpen(&output, AppendToVector, &status));
     if (!gif) throw std::runtime_error("Cannot write the GIF: " + GifReason(status));
-    EGifSetGifVersion(gif.get(), true);
+    Gif().EGifSetGifVersion(gif.get(), true);
     GifColorType colors[256];
     const TColorTable& table = bitmap.ColorTable();
     for (int k = 0; k < 256; ++k)
         colors[k] = {table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue};
     ColorMapObject colorMap{256, 8, false, colors};
-    Check(gif.get(),
-          EGifPutScreenDesc(gif.get(), width * scale, height * scale, 8, IndexWhite, &colorMap));
+    Check(gif.get(), Gif().EGifPutScreenDesc(gif.get(), width * scale, height * scale, 8,
+                                             IndexWhite, &colorMap));
     // Ahead of every image, so that reading the inputs back stops before any image data.
     PutBlocks(gif.get(), COMMENT_EXT_FUNC_CODE, {line});
     // A loop count of 0: without this block most viewers play the frames once.
@@ -289,7 +290,7 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
     if (!writer.ShowsBitmap())
         throw std::logic_error("The animation does not end on the still picture.");
 
-    if (EGifCloseFile(gif.release(), &status) != GIF_OK)
+    if (Gif().EGifCloseFile(gif.release(), &status) != GIF_OK)
         throw std::runtime_error("Cannot write the GIF: " + GifReason(status));
     // giflib does not report a failure to write the trailer.
     if (output.empty() || output.back() != ';')
@@ -301,7 +302,7 @@ TGifReader::TGifReader(const std::vector<uint8_t>& bytes, int largestSide, int l
     : bytes_(bytes), largestSide_(largestSide), largestFrames_(std::max(largestFrames, 0)) {}
 
 TGifReader::~TGifReader() {
-    if (file_) DGifCloseFile(file_, nullptr);
+    if (file_) Gif().DGifCloseFile(file_, nullptr);
 }
 
 // Gives what is left when giflib asks for more, which it reports as a failed read.
@@ -330,7 +331,7 @@ bool TGifReader::Open(std::string& error) {
     }
     if (state_ != TState::Closed) return true;
     int status = 0;
-    file_ = DGifOpen(this, ReadBytes, &status);
+    file_ = Gif().DGifOpen(this, ReadBytes, &status);
     if (!file_) return Fail(error, ReadReason(status));
     const int width = file_->SWidth, height = file_->SHeight;
     if (width <= 0 || height <= 0) return Fail(error, "a GIF without pixels");
@@ -346,7 +347,8 @@ bool TGifReader::Open(std::string& error) {
 
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(file_, &type) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+        if (Gif().DGifGetRecordType(file_, &type) != GIF_OK)
+            return Fail(error, ReadReason(file_->Error));
         if (type == TERMINATE_RECORD_TYPE) return Fail(error, "a GIF without an image");
         if (type == IMAGE_DESC_RECORD_TYPE) {
             // Our files keep their comment before the first image: what Open promises is known
@@ -377,7 +379,8 @@ bool TGifReader::Next(std::string& error) {
             break;
         }
         GifRecordType type;
-        if (DGifGetRecordType(file_, &type) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+        if (Gif().DGifGetRecordType(file_, &type) != GIF_OK)
+            return Fail(error, ReadReason(file_->Error));
         if (type == TERMINATE_RECORD_TYPE)
             state_ = TState::Ended;
         else if (type == IMAGE_DESC_RECORD_TYPE)
@@ -392,7 +395,7 @@ bool TGifReader::Next(std::string& error) {
 bool TGifReader::ReadExtension(std::string& error) {
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(file_, &code, &block) != GIF_OK)
+    if (Gif().DGifGetExtension(file_, &code, &block) != GIF_OK)
         return Fail(error, ReadReason(file_->Error));
     if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
         transparent_ = (block[1] & 1) ? block[4] : -1;
@@ -404,7 +407,7 @@ bool TGifReader::ReadExtension(std::string& error) {
                             "a comment of more than " + std::to_string(LargestComment) + " bytes");
             comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
         }
-        if (DGifGetExtensionNext(file_, &block) != GIF_OK)
+        if (Gif().DGifGetExtensionNext(file_, &block) != GIF_OK)
             return Fail(error, ReadReason(file_->Error));
     }
     if (state_ == TState::Closed && storedLine_.empty() && comment.starts_with(StoredLineMark))
@@ -415,7 +418,7 @@ bool TGifReader::ReadExtension(std::string& error) {
 bool TGifReader::ReadImage(std::string& error) {
     if (frames_ >= largestFrames_)
         return Fail(error, "more than " + std::to_string(largestFrames_) + " frames");
-    if (DGifGetImageDesc(file_) != GIF_OK) return Fail(error, ReadReason(file_->Error));
+    if (Gif().DGifGetImageDesc(file_) != GIF_OK) return Fail(error, ReadReason(file_->Error));
     const GifImageDesc& image = file_->Image;
     if (image.Width <= 0 || image.Height <= 0 || image.Left < 0 || image.Top < 0 ||
         image.Left > width_ - image.Width || image.Top > height_ - image.Height)
@@ -435,7 +438,7 @@ bool TGifReader::ReadImage(std::string& error) {
     }
     line_.resize(image.Width);
     for (int row : RowOrder(image.Height, image.Interlace)) {
-        if (DGifGetLine(file_, line_.data(), image.Width) != GIF_OK)
+        if (Gif().DGifGetLine(file_, line_.data(), image.Width) != GIF_OK)
             return Fail(error, ReadReason(file_->Error));
         uint8_t* to = &picture_[static_cast<size_t>(image.Top + row) * width_ + image.Left];
         for (int column = 0; column < image.Width; ++column)

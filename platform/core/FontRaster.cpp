@@ -1,5 +1,7 @@
 #include "platform/core/FontRaster.h"
 
+#include "platform/core/SharedLibrary.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,6 +18,56 @@
 #include <unordered_map>
 
 namespace {
+
+// --- Fontconfig -------------------------------------------------------------------------
+//
+// Opened only when the plane's face is not where its package puts it (see CandidatesFor):
+// linked, it and the XML parser under it would be loaded by every run of the render tool.
+
+#define POLARCURVE_FONTCONFIG_FUNCTIONS(F)                                                         \
+    F(CharSetHasChar)                                                                              \
+    F(ConfigSubstitute)                                                                            \
+    F(DefaultSubstitute)                                                                           \
+    F(FontMatch)                                                                                   \
+    F(FontRenderPrepare)                                                                           \
+    F(FontSetDestroy)                                                                              \
+    F(FontSort)                                                                                    \
+    F(Init)                                                                                        \
+    F(PatternAddInteger)                                                                           \
+    F(PatternAddString)                                                                            \
+    F(PatternCreate)                                                                               \
+    F(PatternDestroy)                                                                              \
+    F(PatternGetBool)                                                                              \
+    F(PatternGetCharSet)                                                                           \
+    F(PatternGetInteger)                                                                           \
+    F(PatternGetString)                                                                            \
+    F(StrCmpIgnoreCase)
+
+struct TFontconfig {
+#define POLARCURVE_FONTCONFIG_POINTER(name) decltype(&::Fc##name) name = nullptr;
+    POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_POINTER)
+#undef POLARCURVE_FONTCONFIG_POINTER
+};
+
+// The library, or null when it cannot be opened: then no face but the packaged one is found.
+const TFontconfig* LoadedFontconfig() {
+    static const TFontconfig* const loaded = [] {
+        static TFontconfig fontconfig;
+        std::string error;
+#define POLARCURVE_FONTCONFIG_ENTRY(name) {"Fc" #name, reinterpret_cast<void**>(&fontconfig.name)},
+        bool opened =
+            OpenLibrary("libfontconfig.so.1",
+                        {POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_ENTRY)}, error);
+#undef POLARCURVE_FONTCONFIG_ENTRY
+        return opened ? &fontconfig : nullptr;
+    }();
+    return loaded;
+}
+
+// Only after LoadedFontconfig has given the library.
+const TFontconfig& Fc() {
+    return *LoadedFontconfig();
+}
 
 // The characters axis labels are made of: a face that lacks one of them, or draws one without
 // ink at the size asked, cannot stand in for the plane's face.
@@ -314,23 +366,24 @@ Glyph BuiltInGlyphFor(char32_t character, int ascent) {
 
 std::string FamilyOf(FcPattern* pattern) {
     FcChar8* family = nullptr;
-    if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch || !family) return {};
+    if (Fc().PatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch || !family)
+        return {};
     return reinterpret_cast<const char*>(family);
 }
 
 bool HasFamily(FcPattern* pattern, const std::string& family) {
     FcChar8* value = nullptr;
-    for (int k = 0; FcPatternGetString(pattern, FC_FAMILY, k, &value) == FcResultMatch; ++k)
-        if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+    for (int k = 0; Fc().PatternGetString(pattern, FC_FAMILY, k, &value) == FcResultMatch; ++k)
+        if (Fc().StrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
             return true;
     return false;
 }
 
 bool CoversLabels(FcPattern* pattern) {
     FcCharSet* characters = nullptr;
-    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &characters) != FcResultMatch) return false;
+    if (Fc().PatternGetCharSet(pattern, FC_CHARSET, 0, &characters) != FcResultMatch) return false;
     for (const char32_t* character = LabelCharacters; *character; ++character)
-        if (!FcCharSetHasChar(characters, *character)) return false;
+        if (!Fc().CharSetHasChar(characters, *character)) return false;
     return true;
 }
 
@@ -343,20 +396,20 @@ struct Candidates {
 
 // Adds the face `font` describes when it is the family or can stand in for it.
 void AddCandidate(FcPattern* pattern, FcPattern* font, bool isFamily, Candidates& candidates) {
-    FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, font);
+    FcPattern* prepared = Fc().FontRenderPrepare(nullptr, pattern, font);
     if (!prepared) return;
     FcChar8* path = nullptr;
     int index = 0;
     FcBool autohint = FcFalse;
-    if (FcPatternGetString(prepared, FC_FILE, 0, &path) == FcResultMatch && path &&
+    if (Fc().PatternGetString(prepared, FC_FILE, 0, &path) == FcResultMatch && path &&
         (isFamily || CoversLabels(prepared))) {
-        FcPatternGetInteger(prepared, FC_INDEX, 0, &index);
-        FcPatternGetBool(prepared, FC_AUTOHINT, 0, &autohint);
+        Fc().PatternGetInteger(prepared, FC_INDEX, 0, &index);
+        Fc().PatternGetBool(prepared, FC_AUTOHINT, 0, &autohint);
         candidates.faces.push_back(
             {reinterpret_cast<const char*>(path), index, FamilyOf(prepared), autohint == FcTrue});
         candidates.familyInstalled |= isFamily;
     }
-    FcPatternDestroy(prepared);
+    Fc().PatternDestroy(prepared);
 }
 
 // Where Debian's fonts-dejavu-core installs the plane's face.
@@ -382,29 +435,29 @@ Candidates CandidatesFor(const std::string& family) {
         candidates.faces.push_back({StandInFile, 0, family, false});
         return candidates;
     }
-    if (!FcInit()) return candidates;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    if (!LoadedFontconfig() || !Fc().Init()) return candidates;
+    FcPattern* pattern = Fc().PatternCreate();
+    Fc().PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    Fc().PatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    Fc().PatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    Fc().PatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+    Fc().ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc().DefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     // The best match alone when it is the family: sorting every installed face takes far
     // longer, and is needed only to choose a stand-in.
-    FcPattern* best = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* best = Fc().FontMatch(nullptr, pattern, &result);
     if (best && HasFamily(best, family)) AddCandidate(pattern, best, true, candidates);
-    if (best) FcPatternDestroy(best);
+    if (best) Fc().PatternDestroy(best);
     if (candidates.familyInstalled) {
-        FcPatternDestroy(pattern);
+        Fc().PatternDestroy(pattern);
         return candidates;
     }
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcFontSet* sorted = Fc().FontSort(nullptr, pattern, FcFalse, nullptr, &result);
     for (int k = 0; sorted && k < sorted->nfont; ++k)
         AddCandidate(pattern, sorted->fonts[k], false, candidates);
-    if (sorted) FcFontSetDestroy(sorted);
-    FcPatternDestroy(pattern);
+    if (sorted) Fc().FontSetDestroy(sorted);
+    Fc().PatternDestroy(pattern);
     return candidates;
 }
 

@@ -185,8 +185,8 @@ check_deb() {
     grep -qx ' Package: polarcurve' <<<"$info" || fail "the package is not named polarcurve"
     grep -qx " Version: $VERSION" <<<"$info" || fail "the package's version is not $VERSION"
     depends=$(sed -n 's/^ Depends: //p' <<<"$info" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-    # libc and Qt come from dpkg-shlibdeps; the face of the plane's labels, and cairo, which
-    # polarcurve-render opens only for a vector copy, are named by hand.
+    # libc and Qt come from dpkg-shlibdeps; the face of the plane's labels, and the libraries
+    # opened only when needed (cairo, giflib, fontconfig), are named by hand.
     local needed="libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 fonts-dejavu-core"
     [ "$RENDER" = 1 ] && needed="$needed libfreetype6 libpng16-16 libfontconfig1 libgif7 libcairo2"
     for package in $needed; do
