@@ -51,17 +51,16 @@ struct TFontconfig {
 
 // The library, or null when it cannot be opened: then no face but the packaged one is found.
 const TFontconfig* LoadedFontconfig() {
-    static const TFontconfig* const loaded = [] {
-        static TFontconfig fontconfig;
-        std::string error;
+    try {
+        return &OpenedLibrary<TFontconfig>("libfontconfig.so.1", [](TFontconfig& fontconfig) {
 #define POLARCURVE_FONTCONFIG_ENTRY(name) {"Fc" #name, reinterpret_cast<void**>(&fontconfig.name)},
-        bool opened =
-            OpenLibrary("libfontconfig.so.1",
-                        {POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_ENTRY)}, error);
+            return std::vector<TLibraryFunction>{
+                POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_ENTRY)};
 #undef POLARCURVE_FONTCONFIG_ENTRY
-        return opened ? &fontconfig : nullptr;
-    }();
-    return loaded;
+        });
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
 // Only after LoadedFontconfig has given the library.

@@ -3,6 +3,7 @@
 // drawing; a library that only some runs need is opened by those runs.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,17 @@ struct TLibraryFunction {
 // the reason in `error`, when the library or one of the functions is missing.
 bool OpenLibrary(const char* soname, const std::vector<TLibraryFunction>& functions,
                  std::string& error);
+
+// The table of functions of `soname`, opened on the first call: `entries(table)` lists where
+// each goes. Throws std::runtime_error saying what is missing, and tries again on the next
+// call.
+template <class Table, class Entries>
+const Table& OpenedLibrary(const char* soname, Entries entries) {
+    static const Table table = [&] {
+        Table opened;
+        std::string error;
+        if (!OpenLibrary(soname, entries(opened), error)) throw std::runtime_error(error);
+        return opened;
+    }();
+    return table;
+}
