@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,17 +49,20 @@ class TDescriptor {
 
 // --- A named temporary file that the catchable signals remove ---------------------------
 //
-// The handler may only touch what is async-signal-safe: a fixed buffer and unlink.
+// The handler may only touch what is async-signal-safe: a fixed buffer, a lock-free atomic
+// and unlink. A batch writes on a thread of its own, so the signal may reach another thread:
+// the flag, set after the name is complete, is what orders the two.
 
 char PendingPath[PATH_MAX + 1];
-volatile sig_atomic_t HavePending = 0;
+std::atomic<bool> HavePending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int CleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE,
                                   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
 extern "C" void RemovePendingAndDie(int signal) {
     if (HavePending) unlink(PendingPath);
-    HavePending = 0;
+    HavePending = false;
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -67,11 +71,11 @@ extern "C" void RemovePendingAndDie(int signal) {
 class TPendingName {
   public:
     explicit TPendingName(const std::string& path) {
-        HavePending = 0;
+        HavePending = false;
         std::snprintf(PendingPath, sizeof PendingPath, "%s", path.c_str());
         HavePending = !path.empty() && path.size() < sizeof PendingPath;
     }
-    ~TPendingName() { HavePending = 0; }
+    ~TPendingName() { HavePending = false; }
     TPendingName(const TPendingName&) = delete;
     TPendingName& operator=(const TPendingName&) = delete;
 };
