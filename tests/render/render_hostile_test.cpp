@@ -354,6 +354,37 @@ TEST(RenderTool, NoSignalLeavesAFileBehind) {
     EXPECT_GT(interrupted, 0);
 }
 
+// The same in a batch, which writes a line's files on a thread of its own while the next
+// line draws: the signal may reach either thread.
+TEST(RenderTool, NoSignalLeavesAFileBehindInABatch) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"--scale", "4", "-o", "whole.png"}).ExitCode, 0);
+    const std::string whole = ReadWholeFile(folder / "whole.png");
+    const std::vector<std::string> targets = {"p0.png", "p1.png", "p2.png"};
+    {
+        std::ofstream batch(folder / "lines.txt");
+        for (int k = 0; k < 200; ++k)
+            batch << "--scale 4 -o " << targets[k % 3] << "\n";
+    }
+    for (const std::string& target : targets) // so that every write replaces a file
+        std::filesystem::copy_file(folder / "whole.png", folder / target);
+    std::mt19937 random(54321);
+    int interrupted = 0;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int run = 0; run < 12; ++run) {
+        int signal = signals[run % 3];
+        interrupted += Interrupt(folder, {"--batch", "lines.txt"}, signal,
+                                 static_cast<int>(random() % 100000));
+        for (const std::string& name : FolderEntries(folder))
+            ASSERT_TRUE(name == "whole.png" || name == "lines.txt" || name == "p0.png" ||
+                        name == "p1.png" || name == "p2.png")
+                << name << " after signal " << signal;
+        for (const std::string& target : targets)
+            ASSERT_TRUE(ReadWholeFile(folder / target) == whole) << target << " is not whole";
+    }
+    EXPECT_GT(interrupted, 0);
+}
+
 // Runs the tool in `folder` under a limit of one resource; returns its exit status (-1 when
 // a signal ended it) and what it said on the standard error.
 std::pair<int, std::string> RunLimited(const TScratchFolder& folder, int resource, rlim_t limit,
