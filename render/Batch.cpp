@@ -171,27 +171,34 @@ class TWriter {
     std::thread thread_; // last: it starts on the members above
 };
 
-void PrintManifestLine(int number, const TLineResult& result) {
+std::string ManifestLine(int number, const TLineResult& result) {
     std::string written = result.FirstWritten.empty() ? "-" : result.FirstWritten;
     std::replace(written.begin(), written.end(), '\t', ' ');
     std::replace(written.begin(), written.end(), '\n', ' ');
-    std::printf("%d\t%s\t%d\t%s\n", number, written.c_str(), result.Exit, result.Message.c_str());
+    return std::to_string(number) + "\t" + written + "\t" + std::to_string(result.Exit) + "\t" +
+           result.Message + "\n";
 }
 
-// The progress line on a terminal's standard error, and what the lines say there, above it.
-class TProgress {
+// What the lines report, in their order: each one's messages on the standard error and its
+// manifest line on the standard output; and, while the standard error is a terminal, a
+// progress line below them, which makes way for what the lines say there (and for the
+// manifest when it goes to a terminal too).
+class TReports {
   public:
-    explicit TProgress(size_t total) : total_(total), shown_(isatty(STDERR_FILENO)) {}
-    void Done(size_t count) {
-        done_ = count;
+    explicit TReports(size_t total)
+        : total_(total), shown_(isatty(STDERR_FILENO)),
+          manifestShown_(shown_ && isatty(STDOUT_FILENO)) {}
+    void Report(int number, const TLineResult& result) {
+        bool drawn = shown_ && done_ > 0 && done_ < total_;
+        if (drawn && (!result.Said.empty() || manifestShown_)) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        std::fputs(result.Said.c_str(), stderr);
+        std::fputs(ManifestLine(number, result).c_str(), stdout);
+        if (manifestShown_) std::fflush(stdout);
+        ++done_;
         if (shown_) Draw();
-    }
-    void Say(const std::string& text) {
-        if (text.empty()) return;
-        bool redraw = shown_ && done_ > 0 && done_ < total_;
-        if (redraw) std::fputs("\r\033[K", stderr); // the progress line makes way
-        std::fputs(text.c_str(), stderr);
-        if (redraw) Draw();
     }
 
   private:
@@ -204,8 +211,9 @@ class TProgress {
         std::fflush(stderr);
     }
     size_t total_;
-    size_t done_ = 0;
     bool shown_;
+    bool manifestShown_;
+    size_t done_ = 0;
     Clock::time_point start_ = Clock::now();
 };
 
@@ -257,7 +265,7 @@ void WriteAllTo(int fd, const std::string& bytes) {
 }
 
 std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLine>& lines, int jobs,
-                                                     const std::string& file, TProgress& progress,
+                                                     const std::string& file, TReports& reports,
                                                      int& highest) {
     std::vector<std::optional<TLineResult>> results(lines.size());
     struct TWorker {
@@ -321,9 +329,8 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         // messages and the count of the progress line.
         while (printed < lines.size() && results[printed]) {
             highest = std::max(highest, results[printed]->Exit);
-            progress.Say(results[printed]->Said);
-            PrintManifestLine(lines[printed].Number, *results[printed]);
-            progress.Done(++printed);
+            reports.Report(lines[printed].Number, *results[printed]);
+            ++printed;
         }
         std::fflush(stdout);
     }
@@ -336,9 +343,7 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         TLineResult lost{ExitCannotWrite, "", "polarcurve-render: the worker process died", ""};
         if (results[printed]) lost = *results[printed];
         highest = std::max(highest, lost.Exit);
-        progress.Say(lost.Said);
-        PrintManifestLine(lines[printed].Number, lost);
-        progress.Done(printed + 1);
+        reports.Report(lines[printed].Number, lost);
     }
     return results;
 }
@@ -401,18 +406,16 @@ int RunBatch(const std::string& file, int jobs) {
     std::string shown = file == "-" ? "stdin" : file;
     if (jobs == 0) jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(lines.size())));
-    TProgress progress(lines.size());
+    TReports reports(lines.size());
     int highest = ExitWritten;
     RememberSinCos(true); // workers are forked after this, and remember too
     if (jobs > 1) {
-        RunInWorkers(lines, jobs, shown, progress, highest);
+        RunInWorkers(lines, jobs, shown, reports, highest);
         return highest;
     }
     auto report = [&](size_t k, const TLineResult& result) {
         highest = std::max(highest, result.Exit);
-        progress.Say(result.Said);
-        PrintManifestLine(lines[k].Number, result);
-        progress.Done(k + 1);
+        reports.Report(lines[k].Number, result);
     };
     // Line k draws while the files of line k - 1 are written; a line that reads a file waits
     // for them first.

@@ -224,10 +224,10 @@ std::vector<std::string> ScreenLines(const std::string& stream) {
     return lines;
 }
 
-// Runs a batch with its standard error on a terminal and its output thrown away; gives what
-// the terminal received.
+// Runs a batch with its standard error on a terminal, and its output there too or thrown
+// away; gives what the terminal received.
 std::string OnATerminal(const TScratchFolder& folder, const std::vector<std::string>& arguments,
-                        int& status) {
+                        bool outputToo, int& status) {
     std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -237,7 +237,8 @@ std::string OnATerminal(const TScratchFolder& folder, const std::vector<std::str
     if (pid < 0) return "forkpty failed";
     if (pid == 0) {
         int sink = open("/dev/null", O_WRONLY);
-        if (chdir(folder.Path().c_str()) != 0 || sink < 0 || dup2(sink, STDOUT_FILENO) < 0)
+        if (chdir(folder.Path().c_str()) != 0 || sink < 0 ||
+            (!outputToo && dup2(sink, STDOUT_FILENO) < 0))
             _exit(127);
         execv(Tool.c_str(), argv.data());
         _exit(127);
@@ -271,7 +272,7 @@ TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
         std::ofstream(folder / "lines.txt") << "-o a.png\n-r 'sin(' -o b.png\n--bogus\n-o c.png\n";
         int status = -1;
         std::vector<std::string> screen =
-            ScreenLines(OnATerminal(folder, {"--batch", "lines.txt", "-j", jobs}, status));
+            ScreenLines(OnATerminal(folder, {"--batch", "lines.txt", "-j", jobs}, false, status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
         ASSERT_EQ(screen.size(), 4u);
         EXPECT_EQ(screen[0] + "\n" + screen[1] + "\n" + screen[2] + "\n", said);
@@ -280,6 +281,22 @@ TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
 
         TProgramRun plain = RunProgram(Tool, {"--batch", "lines.txt", "-j", jobs}, folder.Path());
         EXPECT_EQ(plain.Errors, said);
+
+        // The manifest on the same terminal: each line's report in turn, the count below.
+        screen =
+            ScreenLines(OnATerminal(folder, {"--batch", "lines.txt", "-j", jobs}, true, status));
+        const std::vector<std::string> reports = {
+            "1\ta.png\t0\t",
+            "lines.txt:2: Chybny vyraz",
+            "2\t-\t1\tChybny vyraz",
+            "lines.txt:3: polarcurve-render: unknown option '--bogus'",
+            "lines.txt:3: Try 'polarcurve-render --help' for the options.",
+            "3\t-\t2\tpolarcurve-render: unknown option '--bogus'",
+            "4\tc.png\t0\t"};
+        ASSERT_EQ(screen.size(), reports.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.end() - 1), reports);
+        EXPECT_TRUE(std::regex_match(screen.back(), std::regex("4 of 4 pictures, [0-9]+ a second")))
+            << screen.back();
     }
 }
 
