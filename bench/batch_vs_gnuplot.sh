@@ -7,38 +7,16 @@
 #   bench/batch_vs_gnuplot.sh [RUNS]        (default 5; or BATCH_RUNS)
 #
 # Builds polarcurve-render in Release (BENCH_BUILD_DIR, default build-bench/) and installs
-# gnuplot-nox when it is missing (through sudo when not root).
+# gnuplot-nox when it is missing (through sudo when not root): see beside-gnuplot.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-# shellcheck source=taking-turns.sh
-source bench/taking-turns.sh
+# shellcheck source=beside-gnuplot.sh
+source bench/beside-gnuplot.sh
 
-runs=${1:-${BATCH_RUNS:-5}}
-case $runs in
-    '' | *[!0-9]* | 0)
-        echo "usage: $0 [RUNS]   (RUNS a whole number above 0)" >&2
-        exit 2
-        ;;
-esac
+runs=$(runs_argument "${1:-${BATCH_RUNS:-5}}")
 count=300
 
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLARCURVE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target polarcurve-render >/dev/null
-render=$root/$build/render/polarcurve-render
-
-if ! command -v gnuplot >/dev/null; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing: gnuplot-nox (for this benchmark only)"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends gnuplot-nox
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+prepare
 mkdir ours theirs
 
 # Curve k: a rose with k/10 + 1 petals' worth of frequency and a growing offset, so that no

@@ -8,33 +8,16 @@
 #   bench/render_vs_gnuplot.sh [RUNS]        (default 30; or RENDER_RUNS)
 #
 # Builds polarcurve-render in Release (BENCH_BUILD_DIR, default build-bench/) and installs
-# gnuplot-nox when it is missing (through sudo when not root). gnuplot is needed here only.
+# gnuplot-nox when it is missing (through sudo when not root): see beside-gnuplot.sh.
+# gnuplot is needed here only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-# shellcheck source=taking-turns.sh
-source bench/taking-turns.sh
+# shellcheck source=beside-gnuplot.sh
+source bench/beside-gnuplot.sh
 
-runs=${1:-${RENDER_RUNS:-30}}
-case $runs in
-    '' | *[!0-9]* | 0)
-        echo "usage: $0 [RUNS]   (RUNS a whole number above 0)" >&2
-        exit 2
-        ;;
-esac
+runs=$(runs_argument "${1:-${RENDER_RUNS:-30}}")
 
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPOLARCURVE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target polarcurve-render >/dev/null
-render=$root/$build/render/polarcurve-render
-
-if ! command -v gnuplot >/dev/null; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing: gnuplot-nox (for this benchmark only)"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends gnuplot-nox
-fi
+prepare
 version=$(gnuplot --version)
 case $version in
     "gnuplot 5.4"*) label="gnuplot 5.4.${version##* }" ;;
@@ -43,10 +26,6 @@ case $version in
         echo "note: the comparison is meant for gnuplot 5.4; this is $version" >&2
         ;;
 esac
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
 
 # The same picture as far as gnuplot can make it: 500 x 500 pixels, r = 3 sin 6t for t from
 # 0 to 6.28 in 502 samples (as many as the Draw command evaluates for 500 segments), the

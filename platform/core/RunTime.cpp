@@ -30,6 +30,7 @@ namespace {
 // lines: the keys, then the results in their ten bytes each.
 constexpr int SetBits = 12;
 constexpr size_t Ways = 4;
+static_assert(Ways > 1, "a new argument takes the front way by the move below");
 constexpr size_t ResultBytes = 10;
 struct alignas(64) SinCosSet {
     uint64_t Keys[Ways]; // the arguments' bits; 0, +0.0, never enters, so it marks a free way
@@ -104,14 +105,16 @@ bool Remembered(double x, Extended& sine, Extended& cosine) {
         way = Ways - 1; // the one used longest ago goes
     }
     // The way found, or the one to fill, goes first; the ways before it move down one.
-    std::memmove(set.Keys + 1, set.Keys, way * sizeof set.Keys[0]);
-    std::memmove(set.Next + 1, set.Next, way * sizeof set.Next[0]);
-    std::memmove(set.Sines + 1, set.Sines, way * ResultBytes);
-    std::memmove(set.Cosines + 1, set.Cosines, way * ResultBytes);
-    set.Keys[0] = key;
-    set.Next[0] = next;
-    std::memcpy(set.Sines[0], &sine, ResultBytes);
-    std::memcpy(set.Cosines[0], &cosine, ResultBytes);
+    if (way > 0) {
+        std::memmove(set.Keys + 1, set.Keys, way * sizeof set.Keys[0]);
+        std::memmove(set.Next + 1, set.Next, way * sizeof set.Next[0]);
+        std::memmove(set.Sines + 1, set.Sines, way * ResultBytes);
+        std::memmove(set.Cosines + 1, set.Cosines, way * ResultBytes);
+        set.Keys[0] = key;
+        set.Next[0] = next;
+        std::memcpy(set.Sines[0], &sine, ResultBytes);
+        std::memcpy(set.Cosines[0], &cosine, ResultBytes);
+    }
     memo.Previous = &set.Next[0];
     const SinCosSet* following = &memo.Sets[next];
     __builtin_prefetch(following);
