@@ -251,9 +251,13 @@ TFormat OutputFormat(const std::string& output) {
                       "': give a .png, .bmp, .svg or .pdf name");
 }
 
+// The box's text as the window shows it, then in English for a formula's message, where the
+// formula stopped and what caused it.
 void ReportOutcome(const TRenderOutcome& outcome) {
-    Warn(outcome.Message);
+    std::string_view gloss = GlossOf(outcome.Message);
+    Warn(gloss.empty() ? outcome.Message : outcome.Message + " (" + std::string(gloss) + ")");
     if (!outcome.Where.empty()) Warn(outcome.Where);
+    if (!outcome.Cause.empty()) Warn(outcome.Cause);
 }
 
 TAnimation AnimationOf(const TOptions& options) {
@@ -509,7 +513,10 @@ int Render(TOptions& options) {
 
     Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
-    if (!outcome.Drawn) ReportOutcome(outcome);
+    if (!outcome.Drawn)
+        ReportOutcome(outcome);
+    else if (!outcome.Cause.empty())
+        Warn("polarcurve-render: " + outcome.Cause);
     // The table shows where sampling stopped, which is its point when Draw ends in a box.
     if (!options.Table.empty() && outcome.Sampled)
         Write(TFormat::Table, options.Table, outcome, options);

@@ -138,7 +138,7 @@ TEST(RenderTool, ATableIsWrittenWhenTheFormulaFailsButNoPicture) {
     TProgramRun run = Render(folder, {"-r", "1/(t-1.5)", "--t2", "3", "-n", "6", "--table", "t.csv",
                                       "-o", "t.svg", "--animate", "t.gif"});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Errors, "Dělení nulou\nat sample 4 of 8, t = 1.5\n");
+    EXPECT_EQ(run.Errors, "Dělení nulou (division by zero)\nat sample 4 of 8, t = 1.5\n");
     EXPECT_TRUE(std::filesystem::exists(folder / "t.csv"));
     EXPECT_FALSE(std::filesystem::exists(folder / "t.svg"));
     EXPECT_FALSE(std::filesystem::exists(folder / "t.gif"));
@@ -148,7 +148,7 @@ TEST(RenderTool, ATableIsWrittenWhenTheFormulaFailsButNoPicture) {
     // A command that ends before sampling writes no table.
     TProgramRun early = Render(folder, {"-r", "3*sin(6*t", "--table", "u.csv"});
     EXPECT_EQ(early.ExitCode, 1);
-    EXPECT_EQ(early.Errors, "Chybny vyraz\n");
+    EXPECT_EQ(early.Errors, "Chybny vyraz (the formula is not well formed)\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "u.csv"));
 }
 
