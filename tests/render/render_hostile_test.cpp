@@ -175,7 +175,7 @@ const HostileRow HostileRows[] = {
          bmp[28] = 8;
          WriteBytes(path, bmp);
      },
-     "a BMP without stored inputs"},
+     "the file is truncated"},
 };
 
 class Hostile : public testing::TestWithParam<HostileRow> {};
