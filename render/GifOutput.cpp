@@ -203,6 +203,11 @@ std::string ReadReason(int code) {
     return "a damaged GIF: " + GifReason(code);
 }
 
+// A count of bytes as a reason says it.
+std::string Bytes(size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // A table's colour as TGifReader::Colours gives it.
 uint32_t ShownColour(const GifColorType& colour) {
     return 0xFF000000u | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
@@ -337,9 +342,9 @@ bool ReadGifOutline(const std::vector<uint8_t>& bytes, TGifOutline& outline, std
             at += length;
         }
     };
-    if (!has(13) ||
-        (std::memcmp(bytes.data(), "GIF87a", 6) && std::memcmp(bytes.data(), "GIF89a", 6)))
-        return fail(has(6) ? "not a GIF file" : "the file is truncated");
+    if (has(6) && std::memcmp(bytes.data(), "GIF87a", 6) && std::memcmp(bytes.data(), "GIF89a", 6))
+        return fail("not a GIF file");
+    if (!has(13)) return fail("the file is truncated");
     outline.Width = word(6);
     outline.Height = word(8);
     uint8_t flags = bytes[10];
@@ -355,8 +360,7 @@ bool ReadGifOutline(const std::vector<uint8_t>& bytes, TGifOutline& outline, std
         uint8_t record = bytes[at++];
         if (record == 0x3B) {
             if (at != bytes.size())
-                return fail(std::to_string(bytes.size() - at) +
-                            " bytes after the GIF's end (its trailer)");
+                return fail(Bytes(bytes.size() - at) + " after the GIF's end (its trailer)");
             return true;
         }
         if (record == 0x2C) {
@@ -510,8 +514,8 @@ bool TGifReader::Next(std::string& error) {
         if (type == TERMINATE_RECORD_TYPE) {
             // Whatever follows the trailer is no part of the picture, but may be another file.
             if (at_ != bytes_.size())
-                return Fail(error, std::to_string(bytes_.size() - at_) +
-                                       " bytes after the GIF's end (its trailer)");
+                return Fail(error,
+                            Bytes(bytes_.size() - at_) + " after the GIF's end (its trailer)");
             state_ = TState::Ended;
         } else if (type == IMAGE_DESC_RECORD_TYPE)
             state_ = TState::BeforeImage;

@@ -522,6 +522,11 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
 // a chunk's length claims before finding the file too short: the chunks are walked here, each
 // bound checked before anything is allocated.
 
+// A count of bytes as a reason says it.
+std::string Bytes(size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 uint32_t BigEndian32(const uint8_t* at) {
     return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
 }
@@ -785,8 +790,7 @@ bool ReadBmpOutline(const std::vector<uint8_t>& bytes, TBmpOutline& outline, std
         return fail("a BMP of " + std::to_string(bytes.size()) + " bytes whose header gives " +
                     std::to_string(Get32(bytes, 2)));
     if (bytes.size() - offset != pixelBytes)
-        return fail(std::to_string(bytes.size() - offset - pixelBytes) +
-                    " bytes after the BMP's pixels");
+        return fail(Bytes(bytes.size() - offset - pixelBytes) + " after the BMP's pixels");
     uint32_t declaredPixels = Get32(bytes, 34);
     if (declaredPixels != 0 && declaredPixels != pixelBytes)
         return fail("a BMP whose header gives " + std::to_string(declaredPixels) +
@@ -916,7 +920,7 @@ bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std
             outline.Texts.push_back(std::move(text));
         } else if (!std::strcmp(type, "IEND")) {
             if (at != bytes.size()) {
-                error = std::to_string(bytes.size() - at) + " bytes after the PNG's end (IEND)";
+                error = Bytes(bytes.size() - at) + " after the PNG's end (IEND)";
                 return false;
             }
             return true;
