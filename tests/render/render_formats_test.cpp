@@ -39,14 +39,18 @@ void ChangeADigitAfter(std::string& bytes, const std::string& marker) {
     bytes[at] = bytes[at] == '7' ? '8' : '7';
 }
 
-// One pixel of the picture changed, the file written again with its texts.
+// One pixel of the picture changed to another colour (black, or blue where it was black),
+// the file written again with its texts.
 void ChangeAPixel(std::string& bytes) {
     TIndexedImage image;
     std::string error;
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
     bool png = bytes.rfind("\x89PNG", 0) == 0;
     ASSERT_TRUE(png ? DecodePng(data, image, error) : DecodeBmp(data, image, error)) << error;
-    image.Pixels[1234] ^= 1;
+    const RGBQUAD& was = image.Palette[image.Pixels[1234]];
+    const uint8_t black = 0, blue = 180;
+    const uint8_t now = was.rgbRed == 0 && was.rgbGreen == 0 && was.rgbBlue == 0 ? blue : black;
+    image.Pixels[1234] = now;
     if (png) {
         std::vector<uint8_t> encoded = EncodePng(image);
         bytes.assign(encoded.begin(), encoded.end());
@@ -54,7 +58,7 @@ void ChangeAPixel(std::string& bytes) {
         // The BMP's rows are bottom-up and padded to 4 bytes: 500 already is.
         size_t offset = data[10] | data[11] << 8 | data[12] << 16;
         size_t row = 1234 / 500, column = 1234 % 500;
-        bytes[offset + (499 - row) * 500 + column] ^= 1;
+        bytes[offset + (499 - row) * 500 + column] = static_cast<char>(now);
     }
 }
 
