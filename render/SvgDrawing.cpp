@@ -810,6 +810,7 @@ class TFlattener {
         else if (style["stroke-linejoin"] != "miter")
             style.erase("stroke-miterlimit");
         if (clips.empty()) style.erase("clip-rule");
+        CoverThePage(geometry, style);
         TSvgPainted painted;
         painted.Element = name;
         painted.Style = std::move(style);
@@ -819,6 +820,38 @@ class TFlattener {
         painted.Reference = std::move(reference);
         drawing_.Elements.push_back(std::move(painted));
         return true;
+    }
+
+    // A paint of the whole page is a rectangle at least as large as the page, which one cairo
+    // writes as the page and another with a margin around it: either is the page.
+    void CoverThePage(TSvgPath& geometry, const TStyle& style) const {
+        const std::vector<double>& page = drawing_.ViewBox;
+        if (page.size() != 4 || style.at("stroke") != "none") return;
+        std::string commands = geometry.Commands;
+        if (commands == "MLLLZM") commands.pop_back();
+        if (commands != "MLLLZ") return;
+        const std::vector<double>& n = geometry.Numbers;
+        double left = n[0], right = n[0], top = n[1], bottom = n[1];
+        for (size_t k = 0; k < 8; k += 2) {
+            left = std::min(left, n[k]);
+            right = std::max(right, n[k]);
+            top = std::min(top, n[k + 1]);
+            bottom = std::max(bottom, n[k + 1]);
+        }
+        // Axis-aligned: each corner on two of the four edges, each side along one.
+        for (size_t k = 0; k < 8; k += 2) {
+            size_t next = (k + 2) % 8;
+            if ((n[k] != left && n[k] != right) || (n[k + 1] != top && n[k + 1] != bottom) ||
+                (n[k] != n[next] && n[k + 1] != n[next + 1]))
+                return;
+        }
+        if (left > page[0] || top > page[1] || right < page[0] + page[2] ||
+            bottom < page[1] + page[3])
+            return;
+        geometry.Commands = "MLLLZ";
+        geometry.Numbers = {page[0], page[1],           page[0] + page[2],
+                            page[1], page[0] + page[2], page[1] + page[3],
+                            page[0], page[1] + page[3]};
     }
 
   private:

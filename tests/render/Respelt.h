@@ -37,7 +37,8 @@ inline std::string RespeltSvg(std::string svg) {
             std::string declaration = declarations.substr(at, end - at);
             size_t colon = declaration.find(':');
             if (colon != std::string::npos) {
-                std::string key = declaration.substr(0, colon), value = declaration.substr(colon + 1);
+                std::string key = declaration.substr(0, colon),
+                            value = declaration.substr(colon + 1);
                 key.erase(0, key.find_first_not_of(' '));
                 value = std::regex_replace(value, std::regex(","), ", ");
                 attributes += (attributes.empty() ? "" : " ") + key + "=\"" + value + "\"";
@@ -84,8 +85,9 @@ inline std::string WithObjectStreams(const std::string& pdf) {
 
     // Another writer's name and its own subset tags.
     for (TObject& found : packed) {
-        found.Body = std::regex_replace(found.Body, std::regex("/Producer \\((?:[^()]|\\([^()]*\\))*\\)"),
-                                        "/Producer (cairo 1.99.0 (https://cairographics.org))");
+        found.Body =
+            std::regex_replace(found.Body, std::regex("/Producer \\((?:[^()]|\\([^()]*\\))*\\)"),
+                               "/Producer (cairo 1.99.0 (https://cairographics.org))");
         found.Body = std::regex_replace(found.Body, std::regex("/([A-Z]{6})\\+"), "/QWERTY+");
     }
     std::string header, bodies;
@@ -98,7 +100,7 @@ inline std::string WithObjectStreams(const std::string& pdf) {
     std::string out = "%PDF-1.5\n%\xB5\xED\xAE\xFB\n";
     std::map<int, std::string> entries; // type, field 2, field 3 as bytes
     auto entry = [](int type, uint32_t second, uint16_t third) {
-        return std::string{static_cast<char>(type),        static_cast<char>(second >> 24),
+        return std::string{static_cast<char>(type),         static_cast<char>(second >> 24),
                            static_cast<char>(second >> 16), static_cast<char>(second >> 8),
                            static_cast<char>(second),       static_cast<char>(third >> 8),
                            static_cast<char>(third)};
@@ -113,8 +115,8 @@ inline std::string WithObjectStreams(const std::string& pdf) {
     entries[objectStream] = entry(1, static_cast<uint32_t>(out.size()), 0);
     out += std::to_string(objectStream) + " 0 obj\n<< /Type /ObjStm /N " +
            std::to_string(packed.size()) + " /First " + std::to_string(header.size()) +
-           " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-           data + "\nendstream\nendobj\n";
+           " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream\nendobj\n";
     size_t crossReferenceAt = out.size();
     entries[crossReference] = entry(1, static_cast<uint32_t>(crossReferenceAt), 0);
     std::string table = entry(0, 0, 65535);

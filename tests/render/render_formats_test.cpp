@@ -64,7 +64,14 @@ const FormatRow FormatRows[] = {
     {"Svg",
      {"-o", "file.svg"},
      "file.svg",
-     [](std::string& bytes) { ChangeADigitAfter(bytes, "<path"); }},
+     [](std::string& bytes) {
+         // A path painted, not one of the glyphs defined beforehand, which may go unused.
+         size_t defined = bytes.find("</defs>");
+         ASSERT_NE(defined, std::string::npos);
+         std::string after = bytes.substr(defined);
+         ChangeADigitAfter(after, " d=\"");
+         bytes = bytes.substr(0, defined) + after;
+     }},
     {"Pdf",
      {"-o", "file.pdf"},
      "file.pdf",

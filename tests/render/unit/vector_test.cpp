@@ -220,12 +220,11 @@ TEST(VectorCurve, AFormulaThatFailsMidCurveLeavesTheAxesAlone) {
     std::vector<uint8_t> svg = EncodeSvg(drawn.Figure());
     TSvgDrawing drawing = SvgDrawingOf(svg);
     EXPECT_TRUE(CurveInSvg(drawing).empty());
-    EXPECT_TRUE(std::any_of(drawing.Elements.begin(), drawing.Elements.end(),
-                            [](const TSvgPainted& element) {
-                                auto stroke = element.Style.find("stroke");
-                                return stroke != element.Style.end() &&
-                                       stroke->second == "rgb(100%,0%,0%)";
-                            }));
+    EXPECT_TRUE(std::any_of(
+        drawing.Elements.begin(), drawing.Elements.end(), [](const TSvgPainted& element) {
+            auto stroke = element.Style.find("stroke");
+            return stroke != element.Style.end() && stroke->second == "rgb(100%,0%,0%)";
+        }));
 }
 
 // --- The same bytes -------------------------------------------------------------------------
@@ -394,8 +393,8 @@ TEST(VectorFiles, FindNoStoredLineWhereThereIsNone) {
     ASSERT_TRUE(document.Read(pdfText, error)) << error;
     long next = document.Objects().rbegin()->first + 1;
     std::string update = std::to_string(next) + " 0 obj\n<< /Keywords (" + later +
-                         ") >>\nendobj\ntrailer\n<< /Size " + std::to_string(next + 1) +
-                         " /Info " + std::to_string(next) + " 0 R >>\n%%EOF\n";
+                         ") >>\nendobj\ntrailer\n<< /Size " + std::to_string(next + 1) + " /Info " +
+                         std::to_string(next) + " 0 R >>\n%%EOF\n";
     EXPECT_EQ(StoredLineOfPdf(edited(pdfText, pdfText.size(), 0, update)), later);
 }
 
@@ -509,8 +508,7 @@ TEST(VectorDrawing, APdfThatDrawsOtherwiseSaysWhere) {
          "$01$025", "wide, the drawing's"},
         {"a glyph wider by a fraction of a thousandth",
          "(/Widths\\s*\\[[^\\]]*?\\b)([1-9][0-9]{2})\\b", "$01$02.4", ""},
-        {"another subset tag and producer", "/([A-Z]{6})\\+DejaVuSans", "/ZZZZZZ+DejaVuSans",
-         ""},
+        {"another subset tag and producer", "/([A-Z]{6})\\+DejaVuSans", "/ZZZZZZ+DejaVuSans", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
