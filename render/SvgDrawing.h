@@ -74,7 +74,7 @@ struct TSvgDrawing {
 struct TSvgLimits {
     TXmlLimits Xml;
     size_t Painted = 100'000;
-    size_t Numbers = 4'000'000;
+    size_t Numbers = 1'000'000;
     int UseDepth = 8;
 };
 
