@@ -7,6 +7,9 @@
 #   chroot /srv/trixie sh -c 'cd /src && cmake -S . -B build-trixie -DPOLARCURVE_TESTS=OFF &&
 #       cmake --build build-trixie --target polarcurve-render &&
 #       tests/render/data/remake.sh build-trixie/render/polarcurve-render'
+# rose-cairo-1.18-pdf-1.7.pdf is the rose from a cairo 1.18 build with the call to
+# cairo_pdf_surface_restrict_to_version taken out (VectorOutput.cpp): cairo's own PDF 1.7
+# layout, its document information inside a compressed object stream.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 tool=$(cd "$(dirname "${1:-build/render/polarcurve-render}")" && pwd)/$(basename "${1:-build/render/polarcurve-render}")
