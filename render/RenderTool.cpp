@@ -8,6 +8,8 @@
 #include "render/Files.h"
 #include "render/Options.h"
 #include "render/Outputs.h"
+#include "render/PdfObjects.h"
+#include "render/SvgDrawing.h"
 
 #include <unistd.h>
 
@@ -95,6 +97,10 @@ struct TStoredFile {
     int Height = 0;
     // A GIF's blocks, known before any of its pictures is decoded.
     TGifOutline Gif;
+    // What a vector copy draws, read with the file: a file that cannot be read so far is
+    // refused by --from as well as by --check.
+    TSvgDrawing Svg;
+    TPdfDrawing Pdf;
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
@@ -159,7 +165,7 @@ std::string OtherFormatIn(const std::vector<uint8_t>& bytes) {
 
 TStoredFile ReadStoredFile(const std::string& path) {
     Stage = "reading " + path;
-    TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0, {}};
+    TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0, {}, {}, {}};
     const std::vector<uint8_t>& bytes = file.Bytes;
     std::string error, line;
     bool picture = StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "BM") ||
@@ -197,9 +203,13 @@ TStoredFile ReadStoredFile(const std::string& path) {
         line = file.Gif.StoredLine;
     } else if (StartsWith(bytes, "%PDF-")) {
         file.Format = TFormat::Pdf;
-        line = StoredLineOfPdf(bytes);
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ReadPdfDrawing(text, file.Pdf, error)) Refuse(path, error);
+        line = file.Pdf.StoredLine;
     } else if (StartsWith(bytes, "<?xml") || StartsWith(bytes, "<svg")) {
         file.Format = TFormat::Svg;
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ReadSvgDrawing(text, file.Svg, error)) Refuse(path, error);
         line = StoredLineOfSvg(bytes);
     } else if (StartsWith(bytes, "#")) {
         file.Format = TFormat::Table;
@@ -502,6 +512,30 @@ bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const 
         Say(Format("the same %zu bytes", drawn.size()));
         return true;
     }
+    if (stored.Format == TFormat::Svg || stored.Format == TFormat::Pdf) {
+        // Another cairo spells the same drawing otherwise: what is drawn is compared, not
+        // the library's framing around it.
+        std::string_view text(reinterpret_cast<const char*>(drawn.data()), drawn.size());
+        std::string error, difference;
+        if (stored.Format == TFormat::Svg) {
+            TSvgDrawing drawing;
+            if (!ReadSvgDrawing(text, drawing, error))
+                throw std::runtime_error("cannot read back the SVG drawn: " + error);
+            difference = SvgDrawingDifference(stored.Svg, drawing);
+        } else {
+            TPdfDrawing drawing;
+            if (!ReadPdfDrawing(text, drawing, error))
+                throw std::runtime_error("cannot read back the PDF drawn: " + error);
+            difference = PdfDrawingDifference(stored.Pdf, drawing);
+        }
+        if (!difference.empty()) {
+            Say("draws differently: " + difference);
+            return false;
+        }
+        Say(Format("draws the same (written by another cairo: %zu bytes against the drawing's %zu)",
+                   stored.Bytes.size(), drawn.size()));
+        return true;
+    }
     size_t at =
         std::mismatch(drawn.begin(), drawn.end(), stored.Bytes.begin(), stored.Bytes.end()).first -
         drawn.begin();
@@ -547,6 +581,9 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
            const TOptions& options) {
     Stage = std::string("encoding the ") + NameOf(format) + " for " + path;
     std::vector<uint8_t> bytes = Encode(format, outcome, options);
+    // Every file of ours holds at least its inputs: nothing at all is an encoder that failed
+    // without saying so.
+    if (bytes.empty()) throw std::runtime_error(std::string("an empty ") + NameOf(format));
     Stage = "writing " + path;
     if (DeferWrites) {
         Run->Deferred.push_back(

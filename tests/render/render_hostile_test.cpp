@@ -427,6 +427,153 @@ const HostileRow HostileRows[] = {
      "stored inputs of more than 4194304 bytes", "", true, LargestFileKilobytes},
 };
 
+// --- SVG and PDF files made by hand --------------------------------------------------------
+
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
+// `size` spaces deflated a megabyte at a time: the test's own memory counts in the peak of
+// every program it starts afterwards.
+std::string DeflatedSpaces(size_t size) {
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    const std::string chunk(1 << 20, ' ');
+    std::string out;
+    char buffer[65536];
+    for (size_t left = size;;) {
+        size_t take = std::min(left, chunk.size());
+        left -= take;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        zs.avail_in = static_cast<uInt>(take);
+        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            result = deflate(&zs, flush);
+            out.append(buffer, sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+        if (left == 0 && result == Z_STREAM_END) break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// A PDF of `objects` whose trailer names catalog 1.
+std::string Pdf(const std::string& objects) {
+    return "%PDF-1.4\n" + objects + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+std::string PdfStream(int number, const std::string& dictionary, const std::string& data) {
+    return std::to_string(number) + " 0 obj\n<< " + dictionary + " /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+}
+
+const HostileRow VectorRows[] = {
+    {"SvgWithEntitiesOfEntities",
+     [](const std::string& path) {
+         std::string entities = "<!ENTITY a0 \"" + std::string(1000, 'x') + "\">";
+         for (int k = 1; k < 10; ++k)
+             entities += "<!ENTITY a" + std::to_string(k) + " \"" +
+                         Repeated("&a" + std::to_string(k - 1) + ";", 10) + "\">";
+         WriteBytes(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [" + entities +
+                              "]>\n<svg><metadata>&a9;</metadata></svg>\n");
+     },
+     "a document type declaration"},
+    {"SvgNestedDeep",
+     [](const std::string& path) { WriteBytes(path, "<svg>" + Repeated("<g>", 1'000'000)); },
+     "elements nested deeper than 64"},
+    {"SvgOfTooManyElements",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg>" + Repeated("<g/>", 1'000'000) + "</svg>");
+     },
+     "more than 100000 elements"},
+    {"SvgUsesMultiplyingUses",
+     [](const std::string& path) {
+         std::string svg = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>"
+                           "<path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+         for (int k = 1; k < 8; ++k)
+             svg += "<g id=\"u" + std::to_string(k) + "\">" +
+                    Repeated("<use xlink:href=\"#u" + std::to_string(k - 1) + "\"/>", 10) + "</g>";
+         WriteBytes(path, svg + "</defs><use xlink:href=\"#u7\"/></svg>");
+     },
+     "more than 100000 painted elements"},
+    {"SvgUseOfItself",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg><g id=\"a\"><use href=\"#a\"/></g></svg>");
+     },
+     "uses nested deeper than 8"},
+    {"SvgPathOfMillionsOfNumbers",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg><path d=\"M 0 0" + Repeated(" L 1 1", 600'000) + "\"/></svg>");
+     },
+     "more than 1000000 numbers in its shapes"},
+    {"SvgWithAnEntityOfHtml",
+     [](const std::string& path) { WriteBytes(path, "<svg><metadata>&nbsp;</metadata></svg>"); },
+     "an entity other than the five XML predefines"},
+    {"SvgNeverClosed", [](const std::string& path) { WriteBytes(path, "<svg><g>"); },
+     "<g> is never closed"},
+    {"PdfObjectStreamInflatingFar",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf(PdfStream(2, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                        DeflatedSpaces(size_t{200} << 20))));
+     },
+     "a stream that inflates to more than 4 MiB"},
+    {"PdfObjectStreamsInflatingFarTogether",
+     [](const std::string& path) {
+         std::string objects;
+         for (int k = 2; k < 6; ++k)
+             objects += PdfStream(k, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                  DeflatedSpaces(size_t{3} << 20));
+         WriteBytes(path, Pdf(objects));
+     },
+     "streams that inflate to more than 8 MiB"},
+    {"PdfObjectStreamClaimingABillionObjects",
+     [](const std::string& path) {
+         WriteBytes(path,
+                    Pdf(PdfStream(2, "/Type /ObjStm /N 1000000000 /First 4 /Filter /FlateDecode",
+                                  Deflated("1 0 "))));
+     },
+     "object stream 2 claims what it does not hold"},
+    {"PdfNestedDeep",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj\n" + Repeated("[", 1'000'000) + "\nendobj\n"));
+     },
+     "object 1 is damaged"},
+    {"PdfOfTooManyValues",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj\n[" + Repeated("0 ", 2'000'000) + "]\nendobj\n"));
+     },
+     "more than 500000 values in its objects"},
+    {"PdfOfTooManyObjects",
+     [](const std::string& path) {
+         std::string objects;
+         for (int k = 1; k <= 200'001; ++k)
+             objects += std::to_string(k) + " 0 obj 0 endobj\n";
+         WriteBytes(path, Pdf(objects));
+     },
+     "more than 200000 objects"},
+    {"PdfPageTreeOfItself",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [2 0 R] >> endobj\n"));
+     },
+     "a page tree deeper than 32"},
+    {"PdfStreamWithoutItsEnd",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj << /Length 9 0 R >>\nstream\n" + std::string(1000, 'x')));
+     },
+     "object 1 has a stream without its end"},
+    {"PdfWithoutATrailer",
+     [](const std::string& path) { WriteBytes(path, "%PDF-1.4\n1 0 obj << >> endobj\n"); },
+     "a PDF without a trailer"},
+};
+
 class Hostile : public testing::TestWithParam<HostileRow> {};
 
 TEST_P(Hostile, RefusedQuicklyWithTheFileAndTheReason) {
@@ -463,6 +610,7 @@ TEST_P(Hostile, RefusedQuicklyWithTheFileAndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, Hostile, testing::ValuesIn(HostileRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Vector, Hostile, testing::ValuesIn(VectorRows), RowName());
 
 // Another program saving the picture again may order its palette otherwise: what each pixel
 // shows is what is checked, not its index.
