@@ -136,15 +136,16 @@ std::string StoredLineOfTable(const std::string& path, const std::vector<uint8_t
     return "";
 }
 
-// What a picture of ours could also be taken for by another program, in a few words; empty
-// when nothing. A PDF reader looks for its header anywhere in the first 1024 bytes, a ZIP
-// reader for the record that ends its archive in the last 64 KiB and 22 bytes.
-std::string OtherFormatIn(const std::vector<uint8_t>& bytes) {
+// What a file of ours could also be taken for by another program, in a few words; empty when
+// nothing. A PDF reader looks for its header anywhere in the first 1024 bytes (a PDF of ours
+// begins with it, so only a picture is looked at there), a ZIP reader for the record that ends
+// its archive in the last 64 KiB and 22 bytes.
+std::string OtherFormatIn(const std::vector<uint8_t>& bytes, bool picture) {
     constexpr std::string_view Pdf = "%PDF-";
     auto same = [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); };
     auto head = bytes.begin() +
                 static_cast<std::ptrdiff_t>(std::min(bytes.size(), size_t{1024} + Pdf.size() - 1));
-    auto pdf = std::search(bytes.begin(), head, Pdf.begin(), Pdf.end(), same);
+    auto pdf = picture ? std::search(bytes.begin(), head, Pdf.begin(), Pdf.end(), same) : head;
     if (pdf != head)
         return "it is a PDF as well (\"%PDF-\" at byte " + std::to_string(pdf - bytes.begin() + 1) +
                ")";
@@ -163,6 +164,18 @@ std::string OtherFormatIn(const std::vector<uint8_t>& bytes) {
     return "";
 }
 
+// A PDF ends with "%%EOF" and at most a line end after it; a later update would end with its
+// own. Anything else after it is another file riding along. One without any end is left to
+// the reading of its objects, which names what it lacks.
+bool EndsAsAPdf(const std::vector<uint8_t>& bytes) {
+    constexpr std::string_view End = "%%EOF";
+    auto same = [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); };
+    auto last = std::find_end(bytes.begin(), bytes.end(), End.begin(), End.end(), same);
+    if (last == bytes.end()) return true;
+    return std::all_of(last + static_cast<std::ptrdiff_t>(End.size()), bytes.end(),
+                       [](uint8_t byte) { return byte == '\r' || byte == '\n'; });
+}
+
 TStoredFile ReadStoredFile(const std::string& path) {
     Stage = "reading " + path;
     TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0, {}, {}, {}};
@@ -170,8 +183,8 @@ TStoredFile ReadStoredFile(const std::string& path) {
     std::string error, line;
     bool picture = StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "BM") ||
                    StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a");
-    if (picture) {
-        std::string other = OtherFormatIn(bytes);
+    if (picture || StartsWith(bytes, "%PDF-")) {
+        std::string other = OtherFormatIn(bytes, picture);
         if (!other.empty()) Refuse(path, other);
     }
     if (StartsWith(bytes, "\x89PNG")) {
@@ -203,6 +216,7 @@ TStoredFile ReadStoredFile(const std::string& path) {
         line = file.Gif.StoredLine;
     } else if (StartsWith(bytes, "%PDF-")) {
         file.Format = TFormat::Pdf;
+        if (!EndsAsAPdf(bytes)) Refuse(path, "bytes after the end of the PDF (its last %%EOF)");
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!ReadPdfDrawing(text, file.Pdf, error)) Refuse(path, error);
         line = file.Pdf.StoredLine;
