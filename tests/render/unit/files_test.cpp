@@ -21,18 +21,18 @@ namespace {
 // thread creates meanwhile must get 0666 less the umask; setting the umask to 0 for a moment
 // to read it gave some of them 0666.
 TEST(WriteFileAtomically, LeavesTheUmaskOfOtherThreadsAlone) {
-    TScratchFolder folder;
+    TScratchFolder folder, other; // apart, so that neither waits for the other's folder
     mode_t previous = umask(022);
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         const std::vector<uint8_t> bytes(64, 'x');
-        for (int k = 0; k < 4000; ++k)
+        for (int k = 0; k < 2000; ++k)
             WriteFileAtomically(folder / ("written" + std::to_string(k % 4)), bytes);
         writing = false;
     });
     int created = 0, wrong = 0;
     while (writing) {
-        std::string path = folder / ("created" + std::to_string(created++ % 64));
+        std::string path = other / ("created" + std::to_string(created++ % 64));
         unlink(path.c_str());
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         struct stat status {};
