@@ -59,7 +59,7 @@ class TDescriptor {
 // either thread, even while the other is creating the name: so the name is created with the
 // signals blocked in the creating thread and the state Creating, which a handler on another
 // thread waits out (one system call). Once a handler has claimed the name (Dying), no
-// thread makes another.
+// thread makes another. There is one name at a time: the program writes one file at a time.
 
 enum TTemporaryState : int { Idle, Creating, Registered, Dying, Dead };
 std::atomic<int> TemporaryState{Idle};
@@ -115,8 +115,8 @@ bool LooksTemporary(const char* path) {
         if (name[k] != TemporaryMark[k]) return false;
     for (const char* letter = name + mark; *letter; ++letter) {
         bool known = false;
-        for (const char* known_letter = TemporaryLetters; *known_letter; ++known_letter)
-            known = known || *letter == *known_letter;
+        for (const char* candidate = TemporaryLetters; *candidate; ++candidate)
+            known = known || *letter == *candidate;
         if (!known) return false;
     }
     return true;
