@@ -32,6 +32,8 @@ struct TToolStart {
     std::optional<uid_t> User;
     // Where the standard output goes; empty: kept in the run's Output.
     std::string OutputTo;
+    // Variables set beside those of the test, NAME=value.
+    std::vector<std::string> Environment;
 };
 
 // The exit status of a run whose tool could not be started as asked.
@@ -59,6 +61,8 @@ inline TProgramRun RenderStarted(const TScratchFolder& folder,
         if (chdir(folder.Path().c_str()) != 0) _exit(CouldNotStart);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        for (const std::string& variable : start.Environment)
+            putenv(const_cast<char*>(variable.c_str()));
         if (start.Umask) umask(*start.Umask);
         if (start.User &&
             (setgroups(0, nullptr) != 0 || setgid(*start.User) != 0 || setuid(*start.User) != 0))

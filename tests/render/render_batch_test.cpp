@@ -465,6 +465,10 @@ TEST(Batch, WorkersThatCannotStartLeaveTheirLinesToTheOthers) {
         WriteLines(folder, Lines);
         TToolStart start;
         start.Limits = {{RLIMIT_NPROC, 1}};
+        // A leak check at the end would need a thread of its own, which the limit refuses.
+        const char* sanitizer = getenv("ASAN_OPTIONS");
+        start.Environment = {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                             ":detect_leaks=0"};
         if (geteuid() == 0) {
             start.User = 65534; // root is not held by a limit on processes
             ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
