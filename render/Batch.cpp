@@ -2,20 +2,26 @@
 
 #include "platform/core/RunTime.h"
 #include "render/Files.h"
+#include "render/Messages.h"
 #include "render/RenderTool.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -55,7 +61,10 @@ std::vector<uint8_t> ReadStandardInput() {
 
 std::vector<TBatchLine> LinesOf(const std::vector<uint8_t>& bytes) {
     std::vector<TBatchLine> lines;
+    // An editor may save the file with a byte-order mark, which nobody sees in it.
+    static constexpr uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     size_t at = 0;
+    if (bytes.size() >= 3 && std::equal(ByteOrderMark, ByteOrderMark + 3, bytes.begin())) at = 3;
     for (int number = 1; at < bytes.size(); ++number) {
         size_t end = at;
         while (end < bytes.size() && bytes[end] != '\n')
@@ -72,25 +81,29 @@ std::vector<TBatchLine> LinesOf(const std::vector<uint8_t>& bytes) {
 }
 
 std::string FirstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    return line;
+    return Visible(text.substr(0, text.find('\n')));
 }
 
-// A line's run with its files encoded; none when its words do not split, which `refused`
-// then says.
-std::optional<TRunResult> StartLine(const TBatchLine& line, TLineResult& refused) {
+// A line's run with its files encoded, or its refusal when its words do not split.
+TRunResult StartLine(const TBatchLine& line) {
     std::vector<std::string> words;
     std::string error;
-    if (!SplitWords(line.Text, words, error)) {
+    // A NUL would end a file name at the system call, not where the line shows it ending:
+    // "notes.txt\0.png" would replace notes.txt.
+    size_t nul = line.Text.find('\0');
+    if (nul != std::string::npos)
+        error = "line " + std::to_string(line.Number) + " holds a NUL byte (at byte " +
+                std::to_string(nul + 1) + ")";
+    if (!error.empty() || !SplitWords(line.Text, words, error)) {
+        TRunResult refused;
         refused.Exit = ExitUsage;
-        refused.Message = "polarcurve-render: " + error;
-        return std::nullopt;
+        refused.Errors = "polarcurve-render: " + error + "\n";
+        return refused;
     }
     return RenderRunDeferringWrites(words);
 }
 
-// What a line did, once its files are written.
+// What a line did, once its files are written. `file` is the batch file's name as shown.
 TLineResult Conclude(const TBatchLine& line, const TRunResult& run, const std::string& file) {
     TLineResult result;
     result.Exit = run.Exit;
@@ -100,19 +113,17 @@ TLineResult Conclude(const TBatchLine& line, const TRunResult& run, const std::s
     const std::string& said = run.Errors;
     for (size_t at = 0; at < said.size();) {
         size_t end = std::min(said.find('\n', at), said.size());
-        result.Said +=
-            file + ":" + std::to_string(line.Number) + ": " + said.substr(at, end - at) + "\n";
+        result.Said += file + ":" + std::to_string(line.Number) + ": " +
+                       Visible(std::string_view(said).substr(at, end - at)) + "\n";
         at = end + 1;
     }
     return result;
 }
 
 TLineResult RunLine(const TBatchLine& line, const std::string& file) {
-    TLineResult refused;
-    std::optional<TRunResult> run = StartLine(line, refused);
-    if (!run) return refused;
-    FinishWrites(*run);
-    return Conclude(line, *run, file);
+    TRunResult run = StartLine(line);
+    FinishWrites(run);
+    return Conclude(line, run, file);
 }
 
 // Writes one line's files on a thread of its own while the next line draws: what the file
@@ -120,8 +131,16 @@ TLineResult RunLine(const TBatchLine& line, const std::string& file) {
 // the old one's blocks freed) takes longer than drawing and encoding the picture.
 class TWriter {
   public:
-    TWriter() : thread_([this] { Loop(); }) {}
+    TWriter() {
+        try {
+            thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on processes counts threads): each line's files
+            // are then written before the next line draws.
+        }
+    }
     ~TWriter() {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
@@ -130,6 +149,11 @@ class TWriter {
         thread_.join();
     }
     void Hand(TRunResult run) {
+        if (!thread_.joinable()) {
+            run_ = std::move(run);
+            Write();
+            return;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return !busy_; });
         run_ = std::move(run);
@@ -152,15 +176,18 @@ class TWriter {
             changed_.wait(lock, [this] { return busy_ || stopping_; });
             if (!busy_) return;
             lock.unlock();
-            try {
-                FinishWrites(run_); // the other thread leaves run_ alone while busy_
-            } catch (...) {
-                run_.Errors += "polarcurve-render: out of memory while writing\n";
-                run_.Exit = ExitCannotWrite;
-            }
+            Write(); // the other thread leaves run_ alone while busy_
             lock.lock();
             busy_ = false;
             changed_.notify_all();
+        }
+    }
+    void Write() {
+        try {
+            FinishWrites(run_);
+        } catch (...) {
+            run_.Errors += "polarcurve-render: out of memory while writing\n";
+            run_.Exit = ExitCannotWrite;
         }
     }
     std::mutex mutex_;
@@ -168,15 +195,14 @@ class TWriter {
     TRunResult run_;
     bool busy_ = false;
     bool stopping_ = false;
-    std::thread thread_; // last: it starts on the members above
+    std::thread thread_; // started once the members above are
 };
 
+// No field can hold a tab or a line break: each is shown escaped.
 std::string ManifestLine(int number, const TLineResult& result) {
-    std::string written = result.FirstWritten.empty() ? "-" : result.FirstWritten;
-    std::replace(written.begin(), written.end(), '\t', ' ');
-    std::replace(written.begin(), written.end(), '\n', ' ');
+    std::string written = result.FirstWritten.empty() ? "-" : Visible(result.FirstWritten);
     return std::to_string(number) + "\t" + written + "\t" + std::to_string(result.Exit) + "\t" +
-           result.Message + "\n";
+           Visible(result.Message) + "\n";
 }
 
 // What the lines report, in their order: each one's messages on the standard error and its
@@ -191,12 +217,12 @@ class TReports {
     void Report(int number, const TLineResult& result) {
         bool drawn = shown_ && done_ > 0 && done_ < total_;
         if (drawn && (!result.Said.empty() || manifestShown_)) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
+            Print(stderr, "\r\033[K");
+            Flush(stderr);
         }
-        std::fputs(result.Said.c_str(), stderr);
-        std::fputs(ManifestLine(number, result).c_str(), stdout);
-        if (manifestShown_) std::fflush(stdout);
+        Print(stderr, result.Said);
+        Print(stdout, ManifestLine(number, result));
+        if (manifestShown_) Flush(stdout);
         ++done_;
         if (shown_) Draw();
     }
@@ -205,10 +231,12 @@ class TReports {
     using Clock = std::chrono::steady_clock;
     void Draw() {
         double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\r%zu of %zu pictures, %.0f a second\033[K", done_, total_,
-                     seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
-        if (done_ == total_) std::fputc('\n', stderr);
-        std::fflush(stderr);
+        char line[128];
+        std::snprintf(line, sizeof line, "\r%zu of %zu pictures, %.0f a second\033[K%s", done_,
+                      total_, seconds > 0 ? static_cast<double>(done_) / seconds : 0.0,
+                      done_ == total_ ? "\n" : "");
+        Print(stderr, line);
+        Flush(stderr);
     }
     size_t total_;
     bool shown_;
@@ -219,8 +247,9 @@ class TReports {
 
 // --- Worker processes ------------------------------------------------------------------
 //
-// The Draw command's state is one per process: each worker takes every jobs-th line and
-// sends its results back as records of length-prefixed fields.
+// The Draw command's state is one per process: each worker takes the next line not yet
+// taken, from a counter all of them share, and sends its results back as records of
+// length-prefixed fields. So the workers that did start run every line, however many did.
 
 void PutField(std::string& record, const std::string& field) {
     uint32_t size = static_cast<uint32_t>(field.size());
@@ -248,9 +277,12 @@ void WriteAllTo(int fd, const std::string& bytes) {
     }
 }
 
-[[noreturn]] void Work(const std::vector<TBatchLine>& lines, size_t first, size_t step, int fd,
+using TNextLine = std::atomic<size_t>;
+static_assert(TNextLine::is_always_lock_free); // so that it works between processes
+
+[[noreturn]] void Work(const std::vector<TBatchLine>& lines, TNextLine& next, int fd,
                        const std::string& file) {
-    for (size_t k = first; k < lines.size(); k += step) {
+    for (size_t k; (k = next.fetch_add(1)) < lines.size();) {
         TLineResult result = RunLine(lines[k], file);
         std::string record;
         PutField(record, std::to_string(k));
@@ -264,9 +296,34 @@ void WriteAllTo(int fd, const std::string& bytes) {
     _exit(0);
 }
 
-std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLine>& lines, int jobs,
-                                                     const std::string& file, TReports& reports,
-                                                     int& highest) {
+// The shared counter of the lines taken, in memory the workers share with this process.
+class TSharedCounter {
+  public:
+    TSharedCounter() {
+        void* memory = mmap(nullptr, sizeof(TNextLine), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory != MAP_FAILED) next_ = new (memory) TNextLine(0);
+    }
+    ~TSharedCounter() {
+        if (next_) munmap(next_, sizeof(TNextLine));
+    }
+    TSharedCounter(const TSharedCounter&) = delete;
+    TSharedCounter& operator=(const TSharedCounter&) = delete;
+    TNextLine* Get() const { return next_; }
+
+  private:
+    TNextLine* next_ = nullptr;
+};
+
+std::string Failed(const char* call) {
+    return std::string(call) + ": " + std::strerror(errno);
+}
+
+// Runs the lines in up to `jobs` worker processes; false, having run none, when not one of
+// them could be started. A worker that cannot be started (a limit on processes or on open
+// files) is said on the standard error, and the others run its lines.
+bool RunInWorkers(const std::vector<TBatchLine>& lines, int jobs, const std::string& file,
+                  TReports& reports, int& highest) {
     std::vector<std::optional<TLineResult>> results(lines.size());
     struct TWorker {
         pid_t Pid;
@@ -274,22 +331,37 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         std::string Buffer;
     };
     std::vector<TWorker> workers;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int w = 0; w < jobs; ++w) {
+    Flush(stdout);
+    Flush(stderr);
+    TSharedCounter next;
+    std::string failure = next.Get() ? "" : Failed("mmap");
+    for (int w = 0; w < jobs && failure.empty(); ++w) {
         int ends[2];
-        if (pipe(ends) != 0) throw std::runtime_error("cannot start a worker process");
+        if (pipe(ends) != 0) {
+            failure = Failed("pipe");
+            break;
+        }
         pid_t pid = fork();
-        if (pid < 0) throw std::runtime_error("cannot start a worker process");
+        if (pid < 0) {
+            failure = Failed("fork");
+            close(ends[0]);
+            close(ends[1]);
+            break;
+        }
         if (pid == 0) {
             close(ends[0]);
             for (const TWorker& other : workers)
                 close(other.Fd);
-            Work(lines, static_cast<size_t>(w), static_cast<size_t>(jobs), ends[1], file);
+            Work(lines, *next.Get(), ends[1], file);
         }
         close(ends[1]);
         workers.push_back({pid, ends[0], {}});
     }
+    if (!failure.empty())
+        Print(stderr, "polarcurve-render: started " + std::to_string(workers.size()) + " of " +
+                          std::to_string(jobs) + " workers: " + failure +
+                          (workers.empty() ? "; the lines run in this process\n" : "\n"));
+    if (workers.empty()) return false;
     size_t printed = 0;
     size_t open = workers.size();
     while (open > 0) {
@@ -332,7 +404,7 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
             reports.Report(lines[printed].Number, *results[printed]);
             ++printed;
         }
-        std::fflush(stdout);
+        Flush(stdout);
     }
     for (const TWorker& worker : workers) {
         int status = 0;
@@ -345,7 +417,7 @@ std::vector<std::optional<TLineResult>> RunInWorkers(const std::vector<TBatchLin
         highest = std::max(highest, lost.Exit);
         reports.Report(lines[printed].Number, lost);
     }
-    return results;
+    return true;
 }
 
 } // namespace
@@ -403,16 +475,13 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
 int RunBatch(const std::string& file, int jobs) {
     std::vector<TBatchLine> lines =
         LinesOf(file == "-" ? ReadStandardInput() : ReadRegularFile(file, LargestBatch));
-    std::string shown = file == "-" ? "stdin" : file;
+    std::string shown = file == "-" ? "stdin" : Visible(file);
     if (jobs == 0) jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(lines.size())));
     TReports reports(lines.size());
     int highest = ExitWritten;
     RememberSinCos(true); // workers are forked after this, and remember too
-    if (jobs > 1) {
-        RunInWorkers(lines, jobs, shown, reports, highest);
-        return highest;
-    }
+    if (jobs > 1 && RunInWorkers(lines, jobs, shown, reports, highest)) return highest;
     auto report = [&](size_t k, const TLineResult& result) {
         highest = std::max(highest, result.Exit);
         reports.Report(lines[k].Number, result);
@@ -424,16 +493,10 @@ int RunBatch(const std::string& file, int jobs) {
     constexpr size_t None = SIZE_MAX;
     size_t writing = None;
     for (size_t k = 0; k < lines.size(); ++k) {
-        TLineResult refused;
-        std::optional<TRunResult> run = StartLine(lines[k], refused);
+        TRunResult run = StartLine(lines[k]);
         if (writing != None) report(writing, Conclude(lines[writing], writer.Take(), shown));
-        writing = None;
-        if (run) {
-            writer.Hand(std::move(*run));
-            writing = k;
-        } else {
-            report(k, refused);
-        }
+        writer.Hand(std::move(run));
+        writing = k;
     }
     if (writing != None) report(writing, Conclude(lines[writing], writer.Take(), shown));
     SetBeforeReading(nullptr);

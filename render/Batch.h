@@ -13,8 +13,10 @@
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
 
 // Runs every line of `file` ("-": the standard input) that is neither empty nor a comment,
-// in `jobs` worker processes (0: one per processor), and prints the manifest on the standard
-// output in the order of the lines: line number, first file written or "-", the exit status
-// the line would have had alone, and the first line of its message, tab-separated. Returns
-// the highest of the lines' exit statuses.
+// in `jobs` worker processes (0: one per processor; those that cannot be started leave their
+// lines to the others, or to this process), and prints the manifest on the standard output in
+// the order of the lines: line number, first file written or "-", the exit status the line
+// would have had alone, and the first line of its message, tab-separated, each field shown
+// with Visible. A leading byte-order mark is skipped; a line holding a NUL is refused.
+// Returns the highest of the lines' exit statuses.
 int RunBatch(const std::string& file, int jobs);

@@ -1,7 +1,10 @@
 #include "render/Files.h"
 
+#include "render/Messages.h"
+
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -19,11 +24,11 @@ std::string Reason(int error) {
 }
 
 [[noreturn]] void CannotRead(const std::string& path, const std::string& reason) {
-    throw TFileError("cannot read " + path + ": " + reason);
+    throw TFileError("cannot read " + Visible(path) + ": " + reason);
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
-    throw TFileError("cannot write " + path + ": " + reason);
+    throw TFileError("cannot write " + Visible(path) + ": " + reason);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -47,38 +52,116 @@ class TDescriptor {
     int fd_;
 };
 
-// --- A named temporary file that the catchable signals remove ---------------------------
+// --- A temporary name that the catchable signals remove --------------------------------
 //
-// The handler may only touch what is async-signal-safe: a fixed buffer, a lock-free atomic
-// and unlink. A batch writes on a thread of its own, so the signal may reach another thread:
-// the flag, set after the name is complete, is what orders the two.
+// A handler may only touch what is async-signal-safe: a fixed buffer, lock-free atomics and
+// unlink. A batch writes on a thread of its own, and a signal sent to the process may reach
+// either thread, even while the other is creating the name: so the name is created with the
+// signals blocked in the creating thread and the state Creating, which a handler on another
+// thread waits out (one system call). Once a handler has claimed the name (Dying), no
+// thread makes another. There is one name at a time: the program writes one file at a time.
 
-char PendingPath[PATH_MAX + 1];
-std::atomic<bool> HavePending{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+enum TTemporaryState : int { Idle, Creating, Registered, Dying, Dead };
+std::atomic<int> TemporaryState{Idle};
+char TemporaryPath[PATH_MAX + 1];
+static_assert(std::atomic<int>::is_always_lock_free);
 
-constexpr int CleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr char TemporaryMark[] = "/.polarcurve-";
+constexpr char TemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporaryLength = 10;
 
-extern "C" void RemovePendingAndDie(int signal) {
-    if (HavePending) unlink(PendingPath);
-    HavePending = false;
-    std::signal(signal, SIG_DFL);
+// Every signal whose default action ends the process and that can be caught. SIGXFSZ is not
+// among them: it is ignored, so that a file size limit fails the write. The synchronous ones
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS) are caught too: the handler reads
+// nothing but the state and a name it checks against the form of ours, and it dies by the
+// same signal as soon as it returns.
+std::vector<int> TerminatingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGSEGV,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    // SIGRTMIN is a function call in glibc: it leaves out the signals its threads use.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
+
+const sigset_t& TerminatingSet() {
+    static const sigset_t set = [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal : TerminatingSignals())
+            sigaddset(&signals, signal);
+        return signals;
+    }();
+    return set;
+}
+
+// Whether `path` has the form of a temporary name of ours: whatever a fault may have done to
+// memory, the handler removes no other file.
+bool LooksTemporary(const char* path) {
+    size_t length = 0;
+    while (length < sizeof TemporaryPath && path[length])
+        ++length;
+    size_t mark = sizeof TemporaryMark - 1;
+    if (length == sizeof TemporaryPath || length < mark + TemporaryLength) return false;
+    const char* name = path + length - TemporaryLength - mark;
+    for (size_t k = 0; k < mark; ++k)
+        if (name[k] != TemporaryMark[k]) return false;
+    for (const char* letter = name + mark; *letter; ++letter) {
+        bool known = false;
+        for (const char* candidate = TemporaryLetters; *candidate; ++candidate)
+            known = known || *letter == *candidate;
+        if (!known) return false;
+    }
+    return true;
+}
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    int state;
+    for (;;) {
+        state = TemporaryState.load();
+        if (state == Creating) continue; // another thread, in one system call
+        if (state == Dying) continue;    // another thread's handler, removing the name
+        if (state == Dead || TemporaryState.compare_exchange_weak(state, Dying)) break;
+    }
+    if (state == Registered && LooksTemporary(TemporaryPath)) unlink(TemporaryPath);
+    TemporaryState = Dead;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    // Pending until the handler returns, then it ends the process as if never caught.
     raise(signal);
 }
 
-// Registers a temporary file's name for removal on a signal, for as long as it lives.
-class TPendingName {
-  public:
-    explicit TPendingName(const std::string& path) {
-        HavePending = false;
-        std::snprintf(PendingPath, sizeof PendingPath, "%s", path.c_str());
-        HavePending = !path.empty() && path.size() < sizeof PendingPath;
+// Makes the temporary name `path` with `create` (0 or the error it met), so that a signal
+// either comes before the name exists or finds it registered for removal.
+template <class Create> int CreateTemporary(const std::string& path, Create create) {
+    if (path.size() >= sizeof TemporaryPath) return ENAMETOOLONG;
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &TerminatingSet(), &previous);
+    int expected = Idle;
+    int error = EINTR; // a handler is ending the process
+    if (TemporaryState.compare_exchange_strong(expected, Creating)) {
+        error = create();
+        if (error == 0) std::memcpy(TemporaryPath, path.c_str(), path.size() + 1);
+        TemporaryState = error == 0 ? Registered : Idle;
     }
-    ~TPendingName() { HavePending = false; }
-    TPendingName(const TPendingName&) = delete;
-    TPendingName& operator=(const TPendingName&) = delete;
-};
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return error;
+}
+
+// The temporary name is gone (renamed or removed).
+void ForgetTemporary() {
+    int expected = Registered;
+    TemporaryState.compare_exchange_strong(expected, Idle);
+}
 
 std::string Folder(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -89,11 +172,10 @@ std::string Folder(const std::string& path) {
 // A short hidden name beside the target, whatever the target's length: a long target name
 // must not make the temporary one too long for the file system.
 std::string TemporaryName(const std::string& folder) {
-    static std::mt19937_64 random{std::random_device{}()};
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + "/.polarcurve-";
-    for (int k = 0; k < 10; ++k)
-        name += Letters[random() % (sizeof Letters - 1)];
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = folder + TemporaryMark;
+    for (int k = 0; k < TemporaryLength; ++k)
+        name += TemporaryLetters[random() % (sizeof TemporaryLetters - 1)];
     return name;
 }
 
@@ -123,16 +205,26 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& path
     }
 }
 
+// The permission bits of a new file are the kernel's: 0666 less the umask (or what a
+// folder's default ACL says). Reading the umask would mean setting it, for every thread at
+// once. An existing file's bits are given to its replacement explicitly: `keep`.
+constexpr mode_t NewFileMode = 0666;
+
+void KeepMode(int fd, const std::optional<mode_t>& keep, const std::string& shown) {
+    if (keep && fchmod(fd, *keep) != 0) CannotWrite(shown, Reason(errno));
+}
+
 // Writes into an unnamed file in `folder` and links it in as `target`; false when the file
 // system has no unnamed files.
-bool WriteUnnamed(const std::string& folder, const std::string& target, mode_t mode,
-                  const std::vector<uint8_t>& bytes, const std::string& shown) {
-    TDescriptor file(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+bool WriteUnnamed(const std::string& folder, const std::string& target,
+                  const std::optional<mode_t>& keep, const std::vector<uint8_t>& bytes,
+                  const std::string& shown) {
+    TDescriptor file(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode));
     if (file.Get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
         CannotWrite(shown, Reason(errno));
     }
-    if (fchmod(file.Get(), mode) != 0) CannotWrite(shown, Reason(errno));
+    KeepMode(file.Get(), keep, shown);
     WriteAll(file.Get(), bytes, shown);
     std::string self = "/proc/self/fd/" + std::to_string(file.Get());
     auto link = [&](const std::string& name) {
@@ -149,43 +241,50 @@ bool WriteUnnamed(const std::string& folder, const std::string& target, mode_t m
     // file has for that moment is removed on any signal that can be caught.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = TemporaryName(folder);
-        TPendingName pending(temporary);
-        error = link(temporary);
+        error = CreateTemporary(temporary, [&] { return link(temporary); });
         if (error == EEXIST) continue;
         if (error != 0) CannotWrite(shown, Reason(error));
         if (std::rename(temporary.c_str(), target.c_str()) != 0) {
             error = errno;
             unlink(temporary.c_str());
+            ForgetTemporary();
             CannotWrite(shown, Reason(error));
         }
+        ForgetTemporary();
         return true;
     }
     CannotWrite(shown, Reason(EEXIST));
 }
 
-void WriteNamed(const std::string& folder, const std::string& target, mode_t mode,
-                const std::vector<uint8_t>& bytes, const std::string& shown) {
-    std::string temporary = TemporaryName(folder) + "XXXXXX";
-    // No signal between the file's creation and its registration.
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int signal : CleanupSignals)
-        sigaddset(&blocked, signal);
-    sigprocmask(SIG_BLOCK, &blocked, &previous);
-    TDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
-    int error = errno;
-    TPendingName named(file.Get() >= 0 ? temporary : std::string());
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (file.Get() < 0) CannotWrite(shown, Reason(error));
-    try {
-        if (fchmod(file.Get(), mode) != 0) CannotWrite(shown, Reason(errno));
-        WriteAll(file.Get(), bytes, shown);
-        if (file.Close() != 0) CannotWrite(shown, Reason(errno));
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) CannotWrite(shown, Reason(errno));
-    } catch (...) {
-        unlink(temporary.c_str());
-        throw;
+void WriteNamed(const std::string& folder, const std::string& target,
+                const std::optional<mode_t>& keep, const std::vector<uint8_t>& bytes,
+                const std::string& shown) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = TemporaryName(folder);
+        int fd = -1;
+        int error = CreateTemporary(temporary, [&] {
+            fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      NewFileMode);
+            return fd < 0 ? errno : 0;
+        });
+        TDescriptor file(fd);
+        if (error == EEXIST) continue;
+        if (error != 0) CannotWrite(shown, Reason(error));
+        try {
+            KeepMode(file.Get(), keep, shown);
+            WriteAll(file.Get(), bytes, shown);
+            if (file.Close() != 0) CannotWrite(shown, Reason(errno));
+            if (std::rename(temporary.c_str(), target.c_str()) != 0)
+                CannotWrite(shown, Reason(errno));
+        } catch (...) {
+            unlink(temporary.c_str());
+            ForgetTemporary();
+            throw;
+        }
+        ForgetTemporary();
+        return;
     }
+    CannotWrite(shown, Reason(EEXIST));
 }
 
 std::function<void()> BeforeReading;
@@ -234,9 +333,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     }
     if (path.empty()) CannotWrite("''", "an empty file name");
     std::string target = FollowLinks(path);
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
+    std::optional<mode_t> keep;
     struct stat status;
     if (stat(target.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) CannotWrite(path, Reason(EISDIR));
@@ -250,22 +347,24 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
             WriteAll(file.Get(), bytes, path);
             return;
         }
-        mode = status.st_mode & 07777;
+        keep = status.st_mode & 07777;
     }
     std::string folder = Folder(target);
-    if (!WriteUnnamed(folder, target, mode, bytes, path))
-        WriteNamed(folder, target, mode, bytes, path);
+    if (!WriteUnnamed(folder, target, keep, bytes, path))
+        WriteNamed(folder, target, keep, bytes, path);
 }
 
 void InstallWriteCleanup() {
     std::signal(SIGXFSZ, SIG_IGN);
-    for (int signal : CleanupSignals) {
+    for (int signal : TerminatingSignals()) {
         struct sigaction action {};
         sigaction(signal, nullptr, &action);
         // A signal the caller chose to ignore stays ignored.
         if (action.sa_handler == SIG_IGN) continue;
-        action.sa_handler = RemovePendingAndDie;
-        sigemptyset(&action.sa_mask);
+        action.sa_handler = RemoveTemporaryAndDie;
+        // No second signal on the same thread while the handler runs: it would wait for the
+        // first for good.
+        action.sa_mask = TerminatingSet();
         action.sa_flags = 0;
         sigaction(signal, &action, nullptr);
     }

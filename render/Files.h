@@ -32,6 +32,7 @@ void SetBeforeReading(std::function<void()> hook);
 // into. Throws TFileError.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// Makes the signals that end the program remove a half-written file first; call once at
-// start. SIGXFSZ is ignored, so that a file size limit fails the write instead.
+// Makes every signal that ends the program and can be caught (the real-time ones too)
+// remove a temporary name first; call once at start. SIGXFSZ is ignored, so that a file size
+// limit fails the write instead. New files get 0666 less the umask, as the kernel applies it.
 void InstallWriteCleanup();

@@ -1,8 +1,7 @@
 #include "render/Options.h"
 
 #include "platform/core/RunTime.h"
-
-#include <cstdio>
+#include "render/Messages.h"
 
 namespace {
 
@@ -61,8 +60,9 @@ const TOptionEntry OptionTable[] = {
     {"version", 'V', false, TOptionId::Version},
 };
 
+// A text as typed, between quotes, with what would not show as itself escaped.
 std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
+    return "'" + Visible(text) + "'";
 }
 
 // The option a long name gives: the one it names whole, or the only one it begins.
@@ -250,8 +250,8 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-void PrintHelp() {
-    std::printf(
+std::string HelpText() {
+    return std::string(
         "Usage: polarcurve-render [options] -o FILE\n"
         "Runs the Draw command of polarcurve with no display and writes the plane's picture.\n"
         "Each text goes into its box exactly as if typed there.\n"

@@ -46,4 +46,5 @@ std::optional<int> FramesOf(const std::string& text);
 // Reads the words after the program's name. Throws TUsageError.
 TOptions ParseOptions(const std::vector<std::string>& arguments);
 
-void PrintHelp();
+// What --help prints.
+std::string HelpText();

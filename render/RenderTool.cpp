@@ -6,6 +6,7 @@
 #include "render/Batch.h"
 #include "render/Draw.h"
 #include "render/Files.h"
+#include "render/Messages.h"
 #include "render/Options.h"
 #include "render/Outputs.h"
 #include "render/PdfObjects.h"
@@ -104,7 +105,7 @@ struct TStoredFile {
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    throw TFileError("cannot read " + path + ": " + reason);
+    throw TFileError("cannot read " + Visible(path) + ": " + reason);
 }
 
 bool StartsWith(const std::vector<uint8_t>& bytes, std::string_view prefix) {
@@ -271,7 +272,7 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
     if (!options.Scale) {
         const std::string* scale = TextOf(file.Texts, ScaleKeyword);
         options.Scale = scale ? ScaleOf(*scale) : 1;
-        if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + *scale + "'");
+        if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + Visible(*scale) + "'");
     }
     if (!options.Frames) {
         if (const std::string* frames = TextOf(file.Texts, FramesKeyword)) {
@@ -299,10 +300,11 @@ void NoteReadings(const TOptions& options, const std::string& from) {
         if (reading)
             note = std::string(key.Option) + " " + *reading;
         else if (key.Number && (reading = ReadingOf(text)))
-            note = std::string(key.Option) + " '" + text + "' " + *reading;
+            note = std::string(key.Option) + " '" + Visible(text) + "' " + *reading;
         else
             continue;
-        if (!Given(options, key.Field) && !from.empty()) note += " (stored in " + from + ")";
+        if (!Given(options, key.Field) && !from.empty())
+            note += " (stored in " + Visible(from) + ")";
         if (options.Strict) throw TUsageError(note + " (--strict)");
         Warn("polarcurve-render: " + note);
     }
@@ -321,7 +323,7 @@ TFormat OutputFormat(const std::string& output) {
     if (extension == ".svg") return TFormat::Svg;
     if (extension == ".pdf") return TFormat::Pdf;
     if (extension == ".gif") throw TUsageError("a GIF is the curve being traced: --animate FILE");
-    throw TUsageError("cannot tell the format of '" + output +
+    throw TUsageError("cannot tell the format of '" + Visible(output) +
                       "': give a .png, .bmp, .svg or .pdf name");
 }
 
@@ -611,8 +613,10 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
 
 // What `run` says of the failure that ends it at `stage`, and its exit status. Touches no
 // state of the running program: a batch's writes finish beside the next line's run.
-int ReportFailure(std::exception_ptr failure, TRunResult& run, const std::string& stage) {
+int ReportFailure(std::exception_ptr failure, TRunResult& run, const std::string& doing) {
     auto warn = [&run](const std::string& line) { run.Errors += line + "\n"; };
+    // The stage may name a file as typed.
+    const std::string stage = Visible(doing);
     try {
         std::rethrow_exception(failure);
     } catch (const TUsageError& error) {
@@ -636,8 +640,8 @@ int Render(TOptions& options) {
     for (const std::string& output : options.Outputs)
         formats.push_back(OutputFormat(output));
     if (!options.Animate.empty() && LowerExtension(options.Animate) != ".gif")
-        throw TUsageError("--animate writes a GIF: give a .gif name, not '" + options.Animate +
-                          "'");
+        throw TUsageError("--animate writes a GIF: give a .gif name, not '" +
+                          Visible(options.Animate) + "'");
     if (!options.From.empty()) TakeInputsFrom(ReadStoredFile(options.From), options);
     NoteReadings(options, options.From);
     if (options.Axes) options.Inputs.Axes = *options.Axes;
@@ -685,7 +689,7 @@ TRunResult RenderRun(const std::vector<std::string>& arguments, bool inBatch) {
                                   "--table - cannot be used");
         }
         if (options.Help) {
-            PrintHelp();
+            result.Output += HelpText();
             return finish(ExitWritten);
         }
         if (options.Version) {
@@ -726,8 +730,16 @@ void FinishWrites(TRunResult& run) {
 int RenderMain(int argc, char** argv) {
     InstallWriteCleanup();
     TRunResult result = RenderRun(std::vector<std::string>(argv + 1, argv + argc));
-    std::fputs(result.Output.c_str(), stdout);
-    std::fflush(stdout);
-    std::fputs(result.Errors.c_str(), stderr);
+    // Each message quotes what it was given escaped already; this is for whatever else a
+    // library or a file may have put into one.
+    Print(stdout, VisibleLines(result.Output));
+    Flush(stdout);
+    Print(stderr, VisibleLines(result.Errors));
+    // A manifest, a verdict or a version that did not reach its reader is a failed run.
+    std::string reason;
+    if (!CloseStandardOutput(reason)) {
+        Print(stderr, "polarcurve-render: cannot write the standard output: " + reason + "\n");
+        return ExitCannotWrite;
+    }
     return result.Exit;
 }

@@ -301,4 +301,202 @@ TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
     }
 }
 
+// --- Text no line may cut short, forge a row with or hide ------------------------------
+
+struct HostileLine {
+    const char* Name;
+    std::string Text;
+    int ExitCode;
+    // The raw name of the file written, or empty; the manifest shows it escaped.
+    std::string Written;
+    std::string Shown;
+    // The first line of its message; {line} stands for its number.
+    std::string Message;
+};
+
+using test_support::PrintTo;
+
+const HostileLine HostileLines[] = {
+    // A C string ends at the NUL: the file named would be notes.txt.
+    {"NulInAFileName", std::string("-o 'notes.txt\0.png'", 19), 2, "", "-",
+     "polarcurve-render: line {line} holds a NUL byte (at byte 14)"},
+    {"NulInAFormula", std::string("-r 't\0+1' -o nul.png", 20), 2, "", "-",
+     "polarcurve-render: line {line} holds a NUL byte (at byte 6)"},
+    {"NulInATrailingComment", std::string("-o late.png # \0", 15), 2, "", "-",
+     "polarcurve-render: line {line} holds a NUL byte (at byte 15)"},
+    {"TabInAFileName", "-o 'a\tb.png'", 0, "a\tb.png", "a\\tb.png", ""},
+    {"CarriageReturnInAFileName", "-o 'c\rd.png'", 0, "c\rd.png", "c\\rd.png", ""},
+    {"EscapeSequenceInAFileName", "-o 'e\x1b[2J.png'", 0, "e\x1b[2J.png", "e\\x1B[2J.png", ""},
+    {"BidiOverrideInAFileName", "-o 'evil\xE2\x80\xAEgnp.png'", 0, "evil\xE2\x80\xAEgnp.png",
+     "evil\\u{202E}gnp.png", ""},
+    {"LineSeparatorInAFileName", "-o 'f\xE2\x80\xA8g.png'", 0, "f\xE2\x80\xA8g.png",
+     "f\\u{2028}g.png", ""},
+    {"NotUtf8InAFileName", "-o '\xFF.png'", 0, "\xFF.png", "\\xFF.png", ""},
+    {"BellInAnOption", "--bogus\a", 2, "", "-", "polarcurve-render: unknown option '--bogus\\x07'"},
+    {"NotUtf8InAValue", "--x1 '\xC3(' -o v.png", 2, "", "-",
+     "polarcurve-render: --x1 takes a text that is not UTF-8: '\\xC3('"},
+    {"ZeroWidthSpaceAfterTheExtension", "-o 'z.png\xE2\x80\x8B'", 2, "", "-",
+     "polarcurve-render: cannot tell the format of 'z.png\\u{200B}': give a .png, .bmp, .svg "
+     "or .pdf name"},
+    {"ByteOrderMarkOnALaterLine", "\xEF\xBB\xBF-o m.png", 2, "", "-",
+     "polarcurve-render: unexpected argument '\\u{FEFF}-o'"},
+};
+
+std::string WithLine(std::string text, size_t number) {
+    size_t at = text.find("{line}");
+    if (at != std::string::npos) text.replace(at, 6, std::to_string(number));
+    return text;
+}
+
+// Whether `text` holds a control byte other than those `allowed`.
+bool HoldsControls(const std::string& text, const std::string& allowed) {
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 || c == 0x7F) &&
+            allowed.find(c) == std::string::npos)
+            return true;
+    return false;
+}
+
+// Each line's text reaches the manifest and the standard error escaped, so that every row
+// has its four fields and every message line its FILE:LINE; a NUL anywhere in a line refuses
+// it rather than name a shorter file. So with worker processes too.
+TEST(Batch, NoTextInALineCutsOrForgesARow) {
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        TScratchFolder folder;
+        std::ofstream(folder / "notes.txt") << "text\n";
+        const std::string batchName = "lines\tfile.txt"; // shown escaped in every message
+        {
+            std::ofstream batch(folder / batchName, std::ios::binary);
+            for (const HostileLine& line : HostileLines)
+                batch << line.Text << "\n";
+        }
+        TProgramRun run = Render(folder, {"--batch", batchName, "-j", jobs});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(ReadWholeFile(folder / "notes.txt"), "text\n");
+        EXPECT_FALSE(HoldsControls(run.Output, "\t\n")) << run.Output;
+        EXPECT_FALSE(HoldsControls(run.Errors, "\n")) << run.Errors;
+        auto manifest = Manifest(run.Output);
+        ASSERT_EQ(manifest.size(), std::size(HostileLines)) << run.Output;
+        for (size_t k = 0; k < manifest.size(); ++k) {
+            const HostileLine& line = HostileLines[k];
+            SCOPED_TRACE(line.Name);
+            ASSERT_EQ(manifest[k].size(), 4u) << run.Output;
+            EXPECT_EQ(manifest[k][0], std::to_string(k + 1));
+            EXPECT_EQ(manifest[k][1], line.Shown);
+            EXPECT_EQ(manifest[k][2], std::to_string(line.ExitCode));
+            EXPECT_EQ(manifest[k][3], WithLine(line.Message, k + 1));
+            if (!line.Written.empty()) {
+                EXPECT_TRUE(std::filesystem::exists(folder / line.Written));
+            }
+        }
+        for (const char* never : {"nul.png", "late.png", "v.png", "m.png", "notes.txt.png"})
+            EXPECT_FALSE(std::filesystem::exists(folder / never)) << never;
+        std::istringstream said(run.Errors);
+        for (std::string line; std::getline(said, line);)
+            EXPECT_TRUE(std::regex_search(line, std::regex("^lines\\\\tfile\\.txt:[0-9]+: ")))
+                << line;
+        EXPECT_NE(run.Errors.find("lines\\tfile.txt:1: polarcurve-render: line 1 holds a NUL "
+                                  "byte (at byte 14)\n"),
+                  std::string::npos)
+            << run.Errors;
+    }
+}
+
+// An editor may save a batch file with a byte-order mark: the first line still runs, and a
+// comment there is still a comment.
+TEST(Batch, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    for (const char* first : {"-r t -o a.png", "# a worksheet"}) {
+        SCOPED_TRACE(first);
+        TScratchFolder folder;
+        std::ofstream(folder / "lines.txt") << "\xEF\xBB\xBF" << first << "\n-o b.png\n";
+        TProgramRun run = Render(folder, {"--batch", "lines.txt"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_EQ(run.Errors, "");
+        bool comment = first[0] == '#';
+        EXPECT_EQ(run.Output, comment ? "2\tb.png\t0\t\n" : "1\ta.png\t0\t\n2\tb.png\t0\t\n");
+    }
+}
+
+// --- Workers that cannot all start -----------------------------------------------------
+
+// The lines ran, each once, whatever number of workers started: a row per line in order, and
+// every file written.
+void ExpectEveryLineRan(const TProgramRun& run, const TScratchFolder& folder, int lines) {
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    auto manifest = Manifest(run.Output);
+    ASSERT_EQ(manifest.size(), static_cast<size_t>(lines)) << run.Errors;
+    for (int k = 0; k < lines; ++k) {
+        std::string name = "p" + std::to_string(k) + ".png";
+        EXPECT_EQ(manifest[k], (std::vector<std::string>{std::to_string(k + 1), name, "0", ""}));
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    }
+}
+
+void WriteLines(const TScratchFolder& folder, int lines) {
+    std::ofstream batch(folder / "lines.txt");
+    for (int k = 0; k < lines; ++k)
+        batch << "-n 20 -o p" << k << ".png\n";
+}
+
+// A limit on open files ends the pipes, and one on processes the forks, part of the way: the
+// workers started run every line; with none, the batch runs in the process itself, and
+// stderr says what failed.
+TEST(Batch, WorkersThatCannotStartLeaveTheirLinesToTheOthers) {
+    constexpr int Lines = 40;
+    {
+        SCOPED_TRACE("open files");
+        TScratchFolder folder;
+        WriteLines(folder, Lines);
+        TToolStart start;
+        start.Limits = {{RLIMIT_NOFILE, 16}};
+        TProgramRun run = RenderStarted(folder, {"--batch", "lines.txt", "-j", "30"}, start);
+        ExpectEveryLineRan(run, folder, Lines);
+        std::smatch started;
+        ASSERT_TRUE(std::regex_match(run.Errors, started,
+                                     std::regex("polarcurve-render: started ([0-9]+) of 30 "
+                                                "workers: pipe: Too many open files\n")))
+            << run.Errors;
+        EXPECT_GT(std::stoi(started[1]), 0);
+    }
+    {
+        // The tool is its user's one process: not one worker, and no thread for writing.
+        SCOPED_TRACE("processes, none");
+        TScratchFolder folder;
+        WriteLines(folder, Lines);
+        TToolStart start;
+        start.Limits = {{RLIMIT_NPROC, 1}};
+        // A leak check at the end would need a thread of its own, which the limit refuses.
+        const char* sanitizer = getenv("ASAN_OPTIONS");
+        start.Environment = {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                             ":detect_leaks=0"};
+        if (geteuid() == 0) {
+            start.User = 65534; // root is not held by a limit on processes
+            ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+        }
+        TProgramRun run = RenderStarted(folder, {"--batch", "lines.txt", "-j", "8"}, start);
+        if (run.ExitCode == CouldNotStart) GTEST_SKIP() << "cannot run the tool as nobody";
+        ExpectEveryLineRan(run, folder, Lines);
+        EXPECT_EQ(run.Errors, "polarcurve-render: started 0 of 8 workers: fork: Resource "
+                              "temporarily unavailable; the lines run in this process\n");
+    }
+    if (geteuid() == 0) {
+        // Room for two workers beside the tool, as a user with no other process.
+        SCOPED_TRACE("processes, some");
+        TScratchFolder folder;
+        WriteLines(folder, Lines);
+        ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+        TToolStart start;
+        start.Limits = {{RLIMIT_NPROC, 3}};
+        start.User = 65534;
+        TProgramRun run = RenderStarted(folder, {"--batch", "lines.txt", "-j", "8"}, start);
+        if (run.ExitCode == CouldNotStart) GTEST_SKIP() << "cannot run the tool as nobody";
+        ExpectEveryLineRan(run, folder, Lines);
+        EXPECT_TRUE(
+            std::regex_match(run.Errors, std::regex("polarcurve-render: started [12] of 8 workers: "
+                                                    "fork: Resource temporarily unavailable\n")))
+            << run.Errors;
+    }
+}
+
 } // namespace

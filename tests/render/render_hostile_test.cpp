@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -866,6 +870,184 @@ TEST(RenderTool, RunningOutOfMemorySaysWhatCouldNotBeDone) {
     EXPECT_EQ(exit, 3);
     EXPECT_EQ(errors, "polarcurve-render: out of memory while comparing with big.png\n");
 #endif
+}
+
+// --- A standard output that cannot be written ------------------------------------------
+
+// Whatever goes to the standard output, a manifest, a verdict, the version, the help, a
+// picture or a table, is lost on a full device: the run says so and fails, not in silence.
+TEST(RenderTool, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"-n", "20", "-o", "rose.png"}).ExitCode, 0);
+    std::ofstream(folder / "ok.txt") << "-n 20 -o a.png\n";
+    const std::vector<std::vector<std::string>> runs = {{"--batch", "ok.txt"},
+                                                        {"--batch", "ok.txt", "-j", "2"},
+                                                        {"--check", "rose.png"},
+                                                        {"--version"},
+                                                        {"--help"},
+                                                        {"-n", "20", "-o", "-"},
+                                                        {"--table", "-"}};
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments[0] + (arguments.size() > 2 ? " " + arguments[2] : ""));
+        TToolStart start;
+        start.OutputTo = "/dev/full";
+        TProgramRun run = RenderStarted(folder, arguments, start);
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Errors,
+                  "polarcurve-render: cannot write the standard output: No space left on device\n");
+    }
+    // The batch still wrote its pictures: only the manifest was lost.
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.png"));
+}
+
+// A name as typed may hold a line break or a terminal's escape: the message stays one line
+// and shows it escaped.
+TEST(RenderTool, AMessageShowsWhatWasTypedEscaped) {
+    TScratchFolder folder;
+    struct {
+        std::vector<std::string> Arguments;
+        std::string Errors;
+    } const rows[] = {
+        {{"-o", "missing/a\nb.png"},
+         "polarcurve-render: cannot write missing/a\\nb.png: No such file or directory\n"},
+        {{"--from", "x\x1b]0;title\a.png", "-o", "y.png"},
+         "polarcurve-render: cannot read x\\x1B]0;title\\x07.png: No such file or directory\n"},
+        {{"--check", "\xEF\xBB\xBFrose.png"},
+         "polarcurve-render: cannot read \\u{FEFF}rose.png: No such file or directory\n"},
+    };
+    for (const auto& row : rows) {
+        TProgramRun run = Render(folder, row.Arguments);
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Errors, row.Errors);
+    }
+}
+
+// --- A signal while a file is replaced -------------------------------------------------
+
+#if defined(__x86_64__)
+// Runs the tool under ptrace until a linkat succeeds, which with an existing target is the
+// replacement's temporary name being made, sends the process `signal` at that moment and
+// lets it go on to its end. Returns its wait status, and whether the moment came.
+int SignalWhileReplacing(const TScratchFolder& folder, const std::vector<std::string>& arguments,
+                         int signal, bool& sent) {
+    std::vector<char*> argv{const_cast<char*>(Tool.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int sink = open("/dev/null", O_WRONLY);
+        rlimit none{0, 0}; // no core file in the folder
+        if (chdir(folder.Path().c_str()) != 0 || sink < 0 || dup2(sink, 1) < 0 ||
+            dup2(sink, 2) < 0 || setrlimit(RLIMIT_CORE, &none) != 0 ||
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(CouldNotStart);
+        execv(Tool.c_str(), argv.data());
+        _exit(CouldNotStart);
+    }
+    sent = false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return status; // at the exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+    for (;;) {
+        pid_t thread = waitpid(-1, &status, __WALL);
+        if (thread < 0) return -1;
+        if (!WIFSTOPPED(status)) {
+            if (thread == pid) return status;
+            continue;
+        }
+        int stop = WSTOPSIG(status);
+        long deliver = 0;
+        if (stop == (SIGTRAP | 0x80)) {
+            user_regs_struct registers{};
+            ptrace(PTRACE_GETREGS, thread, nullptr, &registers);
+            // At a call's exit its result has replaced -ENOSYS.
+            if (!sent && registers.orig_rax == SYS_linkat && registers.rax == 0) {
+                kill(pid, signal);
+                sent = true;
+            }
+        } else if ((status >> 16) == 0 && stop != SIGSTOP) {
+            deliver = stop; // a signal for the tool; SIGSTOP starts a new thread
+        }
+        ptrace(sent ? PTRACE_CONT : PTRACE_SYSCALL, thread, nullptr,
+               reinterpret_cast<void*>(deliver));
+    }
+}
+#endif
+
+// Any signal that ends the process and can be caught, arriving while an existing file has
+// its second name for the rename, removes that name: alone, and in a batch, where the name
+// is made on the writing thread and the signal may reach the other one.
+TEST(RenderTool, NoSignalThatCanBeCaughtLeavesATemporaryName) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "reads the system call's registers as on x86-64";
+#else
+    std::vector<int> signals = {SIGXCPU, SIGRTMIN, SIGRTMAX, SIGUSR2, SIGPWR,
+                                SIGSYS,  SIGABRT,  SIGTERM,  SIGHUP};
+#ifndef POLARCURVE_UNDER_ASAN
+    signals.push_back(SIGSEGV); // AddressSanitizer takes SIGSEGV for its own reports
+#endif
+    TScratchFolder drawn;
+    ASSERT_EQ(Render(drawn, {"-n", "20", "-o", "new.png"}).ExitCode, 0);
+    const std::string replacement = ReadWholeFile(drawn / "new.png");
+    for (bool batch : {false, true}) {
+        for (int signal : signals) {
+            SCOPED_TRACE(std::string(batch ? "batch, " : "") + strsignal(signal));
+            TScratchFolder folder;
+            ASSERT_EQ(Render(folder, {"-o", "old.png"}).ExitCode, 0);
+            const std::string old = ReadWholeFile(folder / "old.png");
+            std::vector<std::string> arguments = {"-n", "20", "-o", "old.png"};
+            if (batch) {
+                std::ofstream(folder / "lines.txt") << "-n 20 -o old.png\n-n 30 -o other.png\n";
+                arguments = {"--batch", "lines.txt"};
+            }
+            bool sent = false;
+            int status = SignalWhileReplacing(folder, arguments, signal, sent);
+            ASSERT_TRUE(sent);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            std::vector<std::string> expected = {"old.png"};
+            if (batch) expected = {"lines.txt", "old.png"};
+            EXPECT_EQ(FolderEntries(folder), expected);
+            std::string now = ReadWholeFile(folder / "old.png");
+            EXPECT_TRUE(now == old || now == replacement) << "old.png is damaged";
+        }
+    }
+#endif
+}
+
+// --- Permission bits -------------------------------------------------------------------
+
+// New files take the umask, whichever thread writes them; a replaced file keeps its bits.
+TEST(RenderTool, FilesWrittenInABatchTakeTheUmask) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"-n", "20", "-o", "kept.png"}).ExitCode, 0);
+    ASSERT_EQ(chmod((folder / "kept.png").c_str(), 0604), 0);
+    {
+        std::ofstream batch(folder / "lines.txt");
+        for (int k = 0; k < 20; ++k)
+            batch << "-n 20 -o new" << k << ".png --table new" << k << ".csv\n";
+        batch << "-n 30 -o kept.png\n";
+    }
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        TToolStart start;
+        start.Umask = 027;
+        TProgramRun run = RenderStarted(folder, {"--batch", "lines.txt", "-j", jobs}, start);
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            std::string name = entry.path().filename().string();
+            if (name == "lines.txt") continue;
+            struct stat status;
+            ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, name == "kept.png" ? 0604u : 0640u) << name;
+        }
+        for (int k = 0; k < 20; ++k) {
+            std::filesystem::remove(folder / ("new" + std::to_string(k) + ".png"));
+            std::filesystem::remove(folder / ("new" + std::to_string(k) + ".csv"));
+        }
+    }
 }
 
 } // namespace
