@@ -15,6 +15,10 @@ bool OpenLibrary(const char* soname, const std::vector<TLibraryFunction>& functi
         // A missing function is a library older than the one the program was built with.
         if (!*function.Address) {
             error = std::string(soname) + " has no " + function.Name;
+            // Nothing of it stays reachable: a later call opens it afresh.
+            for (const TLibraryFunction& each : functions)
+                *each.Address = nullptr;
+            dlclose(library);
             return false;
         }
     }
