@@ -1,8 +1,8 @@
 #include "render/PdfObjects.h"
 
+#include "platform/core/ImageFile.h"
+#include "platform/core/RunTime.h"
 #include "render/Inputs.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -25,10 +25,6 @@ bool IsDelimiter(char c) {
 
 bool IsRegular(char c) {
     return !IsWhite(c) && !IsDelimiter(c);
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 int HexValue(char c) {
@@ -325,37 +321,20 @@ bool TPdfDocument::StreamData(const TPdfObject& object, std::string& data, std::
         error = "a stream with decoding parameters";
         return false;
     }
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
-        error = "zlib cannot start";
+    const size_t largest = std::min(limits_.StreamInflated, limits_.TotalInflated - inflated_);
+    TInflated inflated = InflateWithin(reinterpret_cast<const uint8_t*>(object.Stream.data()),
+                                       object.Stream.size(), largest, data);
+    if (inflated == TInflated::TooLarge) {
+        error = largest == limits_.StreamInflated
+                    ? "a stream that inflates to more than " +
+                          std::to_string(limits_.StreamInflated >> 20) + " MiB"
+                    : "streams that inflate to more than " +
+                          std::to_string(limits_.TotalInflated >> 20) + " MiB";
         return false;
     }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(object.Stream.data()));
-    zs.avail_in = static_cast<uInt>(object.Stream.size());
-    const size_t largest = std::min(limits_.StreamInflated, limits_.TotalInflated - inflated_);
-    char buffer[16384];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        result = inflate(&zs, Z_NO_FLUSH);
-        size_t produced = sizeof buffer - zs.avail_out;
-        if (data.size() + produced > largest) {
-            inflateEnd(&zs);
-            error = data.size() + produced > limits_.StreamInflated
-                        ? "a stream that inflates to more than " +
-                              std::to_string(limits_.StreamInflated >> 20) + " MiB"
-                        : "streams that inflate to more than " +
-                              std::to_string(limits_.TotalInflated >> 20) + " MiB";
-            return false;
-        }
-        data.append(buffer, produced);
-        if (result == Z_BUF_ERROR && zs.avail_in == 0) break;
-    }
-    inflateEnd(&zs);
     // A stream cut short still gives what it held: cairo's always end, and a damaged one
     // draws differently, which the comparison says.
-    if (result != Z_STREAM_END && result != Z_BUF_ERROR) {
+    if (inflated == TInflated::Damaged) {
         error = "a stream that does not inflate";
         return false;
     }

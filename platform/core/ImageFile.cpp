@@ -534,37 +534,17 @@ uint32_t BigEndian32(const uint8_t* at) {
 // Inflates a zlib stream, refusing to go past `largest` bytes.
 bool InflateBounded(const uint8_t* data, size_t size, size_t largest, std::string& out,
                     std::string& error) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
-        error = "cannot inflate a text chunk";
+    switch (InflateWithin(data, size, largest, out)) {
+    case TInflated::Whole:
+        return true;
+    case TInflated::TooLarge:
+        error =
+            "a compressed text chunk inflates to more than " + std::to_string(largest) + " bytes";
         return false;
-    }
-    out.clear();
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    char buffer[16384];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) break;
-        size_t produced = sizeof buffer - stream.avail_out;
-        if (out.size() + produced > largest) {
-            inflateEnd(&stream);
-            error = "a compressed text chunk inflates to more than " + std::to_string(largest) +
-                    " bytes";
-            return false;
-        }
-        out.append(buffer, produced);
-        if (status == Z_OK && produced == 0 && stream.avail_in == 0) status = Z_BUF_ERROR;
-    }
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) {
+    default:
         error = "a damaged compressed text chunk";
         return false;
     }
-    return true;
 }
 
 // One text chunk's keyword and value, the value in UTF-8 for tEXt and zTXt.
@@ -681,6 +661,35 @@ std::vector<uint8_t> EncodeBmpRows(RowSource& rows, const TColorTable& colors,
 }
 
 } // namespace
+
+TInflated InflateWithin(const uint8_t* data, size_t size, size_t largest, std::string& out) {
+    out.clear();
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return TInflated::Damaged;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    char buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
+        size_t produced = sizeof buffer - stream.avail_out;
+        if (out.size() + produced > largest) {
+            inflateEnd(&stream);
+            return TInflated::TooLarge;
+        }
+        out.append(buffer, produced);
+        // Out of input before the stream's end: zlib asks for more that is not there.
+        if (status == Z_BUF_ERROR || (status == Z_OK && produced == 0 && stream.avail_in == 0)) {
+            inflateEnd(&stream);
+            return TInflated::Cut;
+        }
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? TInflated::Whole : TInflated::Damaged;
+}
 
 TIndexedImage IndexedImageOf(const TBitmap& bitmap, int scale) {
     if (scale < 1 || scale > 8) throw std::invalid_argument("The scale must be 1 to 8.");

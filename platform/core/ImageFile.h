@@ -117,3 +117,9 @@ bool ReadBmpOutline(const std::vector<uint8_t>& bytes, TBmpOutline& outline, std
 // Reads an uncompressed 8-bit palette BMP, bottom-up or top-down, as ReadBmpOutline finds it
 // sound; false with a reason otherwise, or for a pixel whose index is past the colour table.
 bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error);
+
+// How a zlib stream inflated: whole, cut short (what it held so far is in `out`), past the
+// largest size allowed, or damaged.
+enum class TInflated { Whole, Cut, TooLarge, Damaged };
+// Inflates the zlib stream `data` into `out`, never holding more than `largest` bytes.
+TInflated InflateWithin(const uint8_t* data, size_t size, size_t largest, std::string& out);

@@ -35,6 +35,9 @@ TEST(SharedLibrary, GivesTheFunctionsOrSaysWhatIsMissing) {
             EXPECT_EQ(reinterpret_cast<Cosine>(addresses[0])(0.0), 1.0);
         } else {
             EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
+            // The functions found before the missing one would point into a closed library.
+            for (void* address : addresses)
+                EXPECT_EQ(address, nullptr) << c.Soname;
         }
     }
 }

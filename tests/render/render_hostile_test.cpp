@@ -3,6 +3,7 @@
 // names. Every refusal must be quick, small and name the file.
 #include "platform/core/ImageFile.h"
 #include "tests/render/RenderToolRun.h"
+#include "tests/render/Respelt.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,12 +58,7 @@ std::string Chunk(const std::string& type, const std::string& data, int64_t clai
 }
 
 std::string Deflated(const std::string& text) {
-    uLongf size = compressBound(text.size());
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
-    out.resize(size);
-    return out;
+    return respelt::Deflate(text);
 }
 
 std::string Header(uint32_t width, uint32_t height) {
