@@ -21,12 +21,15 @@ inline std::string Deflate(const std::string& text) {
     return out;
 }
 
-// Style properties as presentation attributes with "rgb(100%, 0%, 0%)", every id renamed,
-// and the whole drawing inside one more group.
+// The same drawing in the other cairo's spelling. cairo 1.16 writes style attributes
+// ("stroke:rgb(100%,0%,0%);"), which become presentation attributes with "rgb(100%, 0%, 0%)";
+// cairo 1.18 writes those already, whose colours lose their spaces instead. Either way every
+// id is renamed and the whole drawing goes inside one more group.
 inline std::string RespeltSvg(std::string svg) {
     std::string out;
     std::regex style("style=\"([^\"]*)\"");
     auto begin = std::sregex_iterator(svg.begin(), svg.end(), style);
+    const bool styled = begin != std::sregex_iterator();
     size_t last = 0;
     for (auto match = begin; match != std::sregex_iterator(); ++match) {
         out += svg.substr(last, static_cast<size_t>(match->position()) - last);
@@ -49,14 +52,17 @@ inline std::string RespeltSvg(std::string svg) {
         last = static_cast<size_t>(match->position() + match->length());
     }
     out += svg.substr(last);
-    out = std::regex_replace(out, std::regex("glyph([0-9]+)-([0-9]+)"), "glyph-$1-$2x");
+    if (!styled)
+        out = std::regex_replace(out, std::regex("rgb\\(([^,)]*), ([^,)]*), "), "rgb($1,$2,");
+    out = std::regex_replace(out, std::regex("glyph-?([0-9]+)-([0-9]+)"), "glyph-$1-$2x");
     out = std::regex_replace(out, std::regex("\"surface([0-9]+)\""), "\"surface$1$1\"");
-    out = std::regex_replace(out, std::regex("clip([0-9]+)"), "clip-$1-7");
-    size_t first = out.find("<g id=\"surface");
+    out = std::regex_replace(out, std::regex("clip-?([0-9]+)"), "clip-$1-7");
+    size_t defs = out.find("</defs>");
+    size_t first = defs != std::string::npos ? defs + 7 : out.find("</metadata>") + 11;
     size_t end = out.rfind("</svg>");
-    if (first != std::string::npos && end != std::string::npos) {
+    if (end != std::string::npos && end > first) {
         out.insert(end, "</g>\n");
-        out.insert(first, "<g>\n");
+        out.insert(first, "\n<g>");
     }
     return out;
 }

@@ -410,7 +410,10 @@ TEST(VectorDrawing, AFileSpeltAsAnotherCairoSpellsItDrawsTheSame) {
         std::vector<uint8_t> svg = EncodeSvg(drawn.Figure()), pdf = EncodePdf(drawn.Figure());
         std::string respeltSvg = respelt::RespeltSvg(std::string(TextOf(svg)));
         ASSERT_NE(respeltSvg, TextOf(svg));
-        ASSERT_NE(respeltSvg.find("stroke=\"rgb(100%, 0%, 0%)\""), std::string::npos);
+        // Whichever cairo wrote it, the colours are spelt the other way now.
+        const std::string spaced = "rgb(100%, 0%, 0%)";
+        ASSERT_NE(respeltSvg.find(spaced) == std::string::npos,
+                  TextOf(svg).find(spaced) == std::string::npos);
         TSvgDrawing ours = SvgDrawingOf(svg), theirs;
         std::string error;
         ASSERT_TRUE(ReadSvgDrawing(respeltSvg, theirs, error)) << error;
@@ -466,8 +469,9 @@ TEST(VectorDrawing, AnSvgThatDrawsOtherwiseSaysWhere) {
             {"a glyph drawn from another glyph's outline", "(href=\"#glyph-?0-)1", "$012",
              "(path): "},
             {"an axis line left out", "<path[^>]*d=\"M 0 250.5 L 500 250.5 \"/>", "", "element 2"},
-            {"the page moved", "(<g id=\"surface[0-9]+\")", "$1 transform=\"translate(0.5 0)\"",
-             "element 1 (rect): number 1 is 0.5, the drawing's 0"},
+            {"an axis line moved half a pixel", "d=\"M 0 250.5 L 500 250.5 \"",
+             "d=\"M 0.5 250.5 L 500 250.5 \"",
+             "element 2 (path): number 1 is 0.5, the drawing's 0"},
             {"a round cap on an axis line", "stroke-linecap(:|=\")butt", "stroke-linecap$1round",
              "has stroke-linecap round, the drawing butt"},
         };
