@@ -42,9 +42,9 @@ struct TPdfObject {
 // How much one document may take.
 struct TPdfLimits {
     int Depth = 32;
-    size_t Objects = 200'000;
+    size_t Objects = 20'000;
     // Numbers, names, strings, arrays and dictionaries, all objects together.
-    size_t Values = 500'000;
+    size_t Values = 100'000;
     size_t StreamInflated = size_t{4} << 20;
     size_t TotalInflated = size_t{8} << 20;
 };

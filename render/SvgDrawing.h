@@ -26,7 +26,7 @@ struct TXmlElement {
 
 struct TXmlLimits {
     int Depth = 64;
-    size_t Elements = 100'000;
+    size_t Elements = 50'000;
     size_t AttributesPerElement = 64;
 };
 
@@ -73,8 +73,8 @@ struct TSvgDrawing {
 
 struct TSvgLimits {
     TXmlLimits Xml;
-    size_t Painted = 100'000;
-    size_t Numbers = 1'000'000;
+    size_t Painted = 20'000;
+    size_t Numbers = 500'000;
     int UseDepth = 8;
 };
 

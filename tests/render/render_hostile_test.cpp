@@ -89,10 +89,10 @@ std::string End() {
 
 // --- Files of ours made hostile ----------------------------------------------------------
 
-std::string LittleEndian(uint32_t value, int bytes = 4) {
+std::string LittleEndian(uint64_t value, int bytes = 4) {
     std::string out;
     for (int k = 0; k < bytes; ++k)
-        out += static_cast<char>(value >> (8 * k));
+        out += static_cast<char>(k < 8 ? value >> (8 * k) : 0);
     return out;
 }
 
@@ -498,7 +498,7 @@ const HostileRow VectorRows[] = {
      [](const std::string& path) {
          WriteBytes(path, "<svg>" + Repeated("<g/>", 1'000'000) + "</svg>");
      },
-     "more than 100000 elements"},
+     "more than 50000 elements"},
     {"SvgUsesMultiplyingUses",
      [](const std::string& path) {
          std::string svg = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>"
@@ -508,7 +508,7 @@ const HostileRow VectorRows[] = {
                     Repeated("<use xlink:href=\"#u" + std::to_string(k - 1) + "\"/>", 10) + "</g>";
          WriteBytes(path, svg + "</defs><use xlink:href=\"#u7\"/></svg>");
      },
-     "more than 100000 painted elements"},
+     "more than 20000 painted elements"},
     {"SvgUseOfItself",
      [](const std::string& path) {
          WriteBytes(path, "<svg><g id=\"a\"><use href=\"#a\"/></g></svg>");
@@ -518,7 +518,7 @@ const HostileRow VectorRows[] = {
      [](const std::string& path) {
          WriteBytes(path, "<svg><path d=\"M 0 0" + Repeated(" L 1 1", 600'000) + "\"/></svg>");
      },
-     "more than 1000000 numbers in its shapes"},
+     "more than 500000 numbers in its shapes"},
     {"SvgWithAnEntityOfHtml",
      [](const std::string& path) { WriteBytes(path, "<svg><metadata>&nbsp;</metadata></svg>"); },
      "an entity other than the five XML predefines"},
@@ -555,15 +555,15 @@ const HostileRow VectorRows[] = {
      [](const std::string& path) {
          WriteBytes(path, Pdf("1 0 obj\n[" + Repeated("0 ", 2'000'000) + "]\nendobj\n"));
      },
-     "more than 500000 values in its objects"},
+     "more than 100000 values in its objects"},
     {"PdfOfTooManyObjects",
      [](const std::string& path) {
          std::string objects;
-         for (int k = 1; k <= 200'001; ++k)
+         for (int k = 1; k <= 20'001; ++k)
              objects += std::to_string(k) + " 0 obj 0 endobj\n";
          WriteBytes(path, Pdf(objects));
      },
-     "more than 200000 objects"},
+     "more than 20000 objects"},
     {"PdfPageTreeOfItself",
      [](const std::string& path) {
          WriteBytes(path, Pdf("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
