@@ -73,7 +73,7 @@ struct TSvgDrawing {
 
 struct TSvgLimits {
     TXmlLimits Xml;
-    size_t Painted = 20'000;
+    size_t Painted = 5'000;
     size_t Numbers = 500'000;
     int UseDepth = 8;
 };

@@ -508,7 +508,7 @@ const HostileRow VectorRows[] = {
                     Repeated("<use xlink:href=\"#u" + std::to_string(k - 1) + "\"/>", 10) + "</g>";
          WriteBytes(path, svg + "</defs><use xlink:href=\"#u7\"/></svg>");
      },
-     "more than 20000 painted elements"},
+     "more than 5000 painted elements"},
     {"SvgUseOfItself",
      [](const std::string& path) {
          WriteBytes(path, "<svg><g id=\"a\"><use href=\"#a\"/></g></svg>");
