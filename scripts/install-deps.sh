@@ -18,7 +18,7 @@ run_packages=(
 package_packages=(scdoc librsvg2-bin dpkg-dev file)
 test_packages=(
     libgtest-dev libgmock-dev googletest
-    libbenchmark-dev libmuparser-dev
+    libbenchmark-dev libmuparser-dev libmpfr-dev
     clang libclang-rt-14-dev
     libx11-dev xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream man-db lintian poppler-utils

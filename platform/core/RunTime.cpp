@@ -1,5 +1,7 @@
 #include "platform/core/RunTime.h"
 
+#include "platform/core/CorrectlyRounded.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -101,7 +103,7 @@ bool Remembered(double x, Extended& sine, Extended& cosine) {
         std::memcpy(&sine, set.Sines[way], ResultBytes);
         std::memcpy(&cosine, set.Cosines[way], ResultBytes);
     } else {
-        sincosl(x, &sine, &cosine);
+        correctly_rounded::SinCos(x, sine, cosine);
         way = Ways - 1; // the one used longest ago goes
     }
     // The way found, or the one to fill, goes first; the ways before it move down one.
@@ -129,17 +131,17 @@ void RememberSinCos(bool remember) {
 }
 
 void SinCos(double x, Extended& sine, Extended& cosine) {
-    if (!Remembered(x, sine, cosine)) sincosl(x, &sine, &cosine);
+    if (!Remembered(x, sine, cosine)) correctly_rounded::SinCos(x, sine, cosine);
 }
 
 Extended SinOf(double x) {
     Extended sine, cosine;
-    return Remembered(x, sine, cosine) ? sine : sinl(x);
+    return Remembered(x, sine, cosine) ? sine : correctly_rounded::Sin(x);
 }
 
 Extended CosOf(double x) {
     Extended sine, cosine;
-    return Remembered(x, sine, cosine) ? cosine : cosl(x);
+    return Remembered(x, sine, cosine) ? cosine : correctly_rounded::Cos(x);
 }
 
 namespace {

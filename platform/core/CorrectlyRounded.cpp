@@ -1,0 +1,919 @@
+// The functions are worked out in signed fixed point on whole 64-bit limbs, with Ziv's
+// strategy: a first pass keeps 126 bits after the point, and only when its result lies too
+// near a rounding boundary of the 64-bit significand to decide do passes with 254 and then 510
+// bits run. Integer arithmetic is the same on every machine, and so is every result.
+//
+// The format. Fixed<L> holds L limbs of a two's complement integer X; its value is
+// X * 2^-(64L - 2), so |value| < 2 and one unit in the last place (ulp) is 2^-(64L - 2).
+// A product is the exact product shifted down and truncated toward zero: its error is below
+// one ulp. Sums are exact unless they overflow, which the ranges below exclude. A table entry
+// is worked out with one limb more and truncated: its error is below one ulp too.
+//
+// The error bound. Every result is a sum of at most a few dozen operations of this kind, each
+// adding less than one ulp and none multiplied by more than 2 afterwards (Horner's steps
+// multiply earlier errors by the variable, below 1/64 in every polynomial here). So every
+// result's absolute error is below ErrorUlps = 64 ulps, counted at the scale it is rounded at
+// (a result scaled by 2^-s before rounding counts in ulps of the scaled value). The rounding
+// test (RoundToExtended) accepts the result only when no value within that distance rounds
+// differently: a 64-bit midpoint further than ErrorUlps ulps from it. The test needs 64 + 8
+// bits of the result above the error, which it checks, and gives the pass up otherwise.
+//
+// Which arguments could need more than 510 bits: a value within 2^-440 relative of a midpoint
+// of 64-bit numbers. For a function with a 64-bit argument, the closest such approach is
+// expected near 2^-(64 + 64 + 20); none is known to come within 2^-200.
+#include "platform/core/CorrectlyRounded.h"
+
+#include "platform/core/CorrectlyRoundedConstants.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace correctly_rounded {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr int ErrorUlps = 64;
+
+// Bits at .. at + 63 of a little-endian array of n limbs, zero past either end.
+inline uint64_t Extract64(const uint64_t* limbs, int n, int at) {
+    auto limb = [&](int i) { return i >= 0 && i < n ? limbs[i] : 0; };
+    const int index = at >= 0 ? at / 64 : (at - 63) / 64;
+    const int shift = at - 64 * index;
+    if (shift == 0) return limb(index);
+    return (limb(index) >> shift) | (limb(index + 1) << (64 - shift));
+}
+
+template <int L> struct Fixed {
+    static constexpr int FractionBits = 64 * L - 2;
+    uint64_t W[L]; // least significant limb first
+
+    static Fixed Zero() {
+        Fixed f;
+        for (int i = 0; i < L; ++i)
+            f.W[i] = 0;
+        return f;
+    }
+    // A small whole number v, |v| < 2.
+    static Fixed Whole(int64_t v) {
+        Fixed f = Zero();
+        f.W[L - 1] = static_cast<uint64_t>(v) << 62;
+        if (v < 0)
+            for (int i = 0; i < L - 1; ++i)
+                f.W[i] = 0;
+        return f;
+    }
+    // The top L limbs of a constant stored as value * 2^638, most significant limb first.
+    static Fixed FromTable(const uint64_t* table) {
+        Fixed f;
+        for (int i = 0; i < L; ++i)
+            f.W[L - 1 - i] = table[i];
+        return f;
+    }
+    bool Negative() const { return (W[L - 1] >> 63) != 0; }
+    bool IsZero() const {
+        for (int i = 0; i < L; ++i)
+            if (W[i]) return false;
+        return true;
+    }
+};
+
+template <int L>
+[[gnu::always_inline]] inline Fixed<L> operator+(const Fixed<L>& a, const Fixed<L>& b) {
+    Fixed<L> r;
+    uint64_t carry = 0;
+    for (int i = 0; i < L; ++i) {
+        U128 s = static_cast<U128>(a.W[i]) + b.W[i] + carry;
+        r.W[i] = static_cast<uint64_t>(s);
+        carry = static_cast<uint64_t>(s >> 64);
+    }
+    return r;
+}
+
+template <int L> [[gnu::always_inline]] inline Fixed<L> operator-(const Fixed<L>& a) {
+    Fixed<L> r;
+    uint64_t carry = 1;
+    for (int i = 0; i < L; ++i) {
+        U128 s = static_cast<U128>(~a.W[i]) + carry;
+        r.W[i] = static_cast<uint64_t>(s);
+        carry = static_cast<uint64_t>(s >> 64);
+    }
+    return r;
+}
+
+template <int L>
+[[gnu::always_inline]] inline Fixed<L> operator-(const Fixed<L>& a, const Fixed<L>& b) {
+    Fixed<L> r;
+    uint64_t borrow = 0;
+    for (int i = 0; i < L; ++i) {
+        U128 d = static_cast<U128>(a.W[i]) - b.W[i] - borrow;
+        r.W[i] = static_cast<uint64_t>(d);
+        borrow = static_cast<uint64_t>(d >> 64) & 1;
+    }
+    return r;
+}
+
+template <int L> [[gnu::always_inline]] inline Fixed<L> Abs(const Fixed<L>& a) {
+    return a.Negative() ? -a : a;
+}
+
+// The product of two magnitudes, truncated: below one ulp of error.
+template <int L> Fixed<L> MulMagnitudes(const Fixed<L>& a, const Fixed<L>& b) {
+    uint64_t p[2 * L] = {};
+    for (int i = 0; i < L; ++i) {
+        uint64_t carry = 0;
+        for (int j = 0; j < L; ++j) {
+            U128 t = static_cast<U128>(a.W[i]) * b.W[j] + p[i + j] + carry;
+            p[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        p[i + L] = carry;
+    }
+    // The product is P * 2^-2(64L - 2); keep P >> (64L - 2), that is limbs L-1 .. 2L-1 shifted.
+    Fixed<L> r;
+    for (int i = 0; i < L; ++i)
+        r.W[i] = (p[i + L - 1] >> 62) | (p[i + L] << 2);
+    return r;
+}
+
+// The first pass's product, on 128-bit integers: the same truncated result, fewer steps.
+template <>
+[[gnu::always_inline]] inline Fixed<2> MulMagnitudes<2>(const Fixed<2>& a, const Fixed<2>& b) {
+    const U128 low = static_cast<U128>(a.W[0]) * b.W[0];
+    const U128 cross1 = static_cast<U128>(a.W[0]) * b.W[1];
+    const U128 cross2 = static_cast<U128>(a.W[1]) * b.W[0];
+    const U128 high = static_cast<U128>(a.W[1]) * b.W[1];
+    const U128 middle = (low >> 64) + static_cast<uint64_t>(cross1) + static_cast<uint64_t>(cross2);
+    const U128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64); // bits 128 ..
+    const uint64_t second = static_cast<uint64_t>(middle);                    // bits 64 .. 127
+    const U128 r = (top << 2) | (second >> 62);
+    Fixed<2> f;
+    f.W[0] = static_cast<uint64_t>(r);
+    f.W[1] = static_cast<uint64_t>(r >> 64);
+    return f;
+}
+
+template <int L>
+[[gnu::always_inline]] inline Fixed<L> operator*(const Fixed<L>& a, const Fixed<L>& b) {
+    const bool negative = a.Negative() != b.Negative();
+    Fixed<L> r = MulMagnitudes(Abs(a), Abs(b));
+    return negative ? -r : r;
+}
+
+template <int L> Fixed<L> MulSmall(const Fixed<L>& a, uint64_t k) {
+    const bool negative = a.Negative();
+    Fixed<L> m = Abs(a), r;
+    uint64_t carry = 0;
+    for (int i = 0; i < L; ++i) {
+        U128 t = static_cast<U128>(m.W[i]) * k + carry;
+        r.W[i] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+    }
+    return negative ? -r : r;
+}
+
+// Truncated toward zero: below one ulp of error.
+template <int L> Fixed<L> DivSmall(const Fixed<L>& a, uint64_t k) {
+    const bool negative = a.Negative();
+    Fixed<L> m = Abs(a), r;
+    U128 rest = 0;
+    for (int i = L - 1; i >= 0; --i) {
+        U128 t = (rest << 64) | m.W[i];
+        r.W[i] = static_cast<uint64_t>(t / k);
+        rest = t % k;
+    }
+    return negative ? -r : r;
+}
+
+// Arithmetic shift right by n bits, truncating toward minus infinity: below one ulp.
+template <int L> Fixed<L> ShiftRight(const Fixed<L>& a, int n) {
+    const uint64_t fill = a.Negative() ? ~0ULL : 0;
+    Fixed<L> r;
+    const int limbs = n / 64, bits = n % 64;
+    for (int i = 0; i < L; ++i) {
+        auto at = [&](int k) { return k < L ? a.W[k] : fill; };
+        const int k = i + limbs;
+        if (k >= L) {
+            r.W[i] = fill;
+        } else if (bits == 0) {
+            r.W[i] = a.W[k];
+        } else {
+            r.W[i] = (a.W[k] >> bits) | (at(k + 1) << (64 - bits));
+        }
+    }
+    return r;
+}
+
+// A magnitude shifted left by n bits; the caller keeps it below 2.
+template <int L> Fixed<L> ShiftLeft(const Fixed<L>& a, int n) {
+    Fixed<L> r;
+    const int limbs = n / 64, bits = n % 64;
+    for (int i = L - 1; i >= 0; --i) {
+        const int k = i - limbs;
+        if (k < 0) {
+            r.W[i] = 0;
+        } else if (bits == 0) {
+            r.W[i] = a.W[k];
+        } else {
+            r.W[i] = (a.W[k] << bits) | (k > 0 ? a.W[k - 1] >> (64 - bits) : 0);
+        }
+    }
+    return r;
+}
+
+// m * 2^e as a fixed-point value; bits below the last place are dropped (below one ulp).
+template <int L> Fixed<L> FromScaled(uint64_t m, int e) {
+    Fixed<L> r;
+    const int position = e + Fixed<L>::FractionBits; // where m's lowest bit goes
+    for (int i = 0; i < L; ++i)
+        r.W[i] = Extract64(&m, 1, 64 * i - position);
+    return r;
+}
+
+// The highest set bit of a magnitude, or -1.
+template <int L> int TopBit(const Fixed<L>& a) {
+    for (int i = L - 1; i >= 0; --i)
+        if (a.W[i]) return 64 * i + 63 - std::countl_zero(a.W[i]);
+    return -1;
+}
+
+// Bit `at` of a magnitude (0 past either end).
+template <int L> uint64_t BitAt(const Fixed<L>& a, int at) {
+    if (at < 0 || at >= 64 * L) return 0;
+    return (a.W[at / 64] >> (at % 64)) & 1;
+}
+
+// The value of the bits below `count` (count <= 64 * L), compared with a small number:
+// true when it exceeds `small`. With `complement`, the bits are inverted first.
+template <int L> bool LowBitsExceed(const Fixed<L>& a, int count, bool complement, uint64_t small) {
+    uint64_t low = 0;
+    for (int i = 0; i < L && 64 * i < count; ++i) {
+        uint64_t limb = complement ? ~a.W[i] : a.W[i];
+        const int bits = count - 64 * i;
+        if (bits < 64) limb &= (1ULL << bits) - 1;
+        if (i == 0)
+            low = limb;
+        else if (limb)
+            return true;
+    }
+    return low > small;
+}
+
+// The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
+Extended MakeExtended(uint64_t m, int biased, bool negative) {
+    unsigned char bytes[sizeof(Extended)] = {};
+    const uint16_t top = static_cast<uint16_t>(biased | (negative ? 0x8000 : 0));
+    std::memcpy(bytes, &m, 8);
+    std::memcpy(bytes + 8, &top, 2);
+    Extended value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Rounds v * 2^scale (v > 0, within ErrorUlps ulps of the true value at that scale) to the
+// 64-bit significand, subnormal and overflowing results included. False when the distance
+// from a midpoint is not known to exceed the error, or too few bits lie above it.
+//
+// With p the top bit of v, the significand takes bits p - 63 .. p (fewer for a subnormal
+// result), the rest R decides: up when above half a unit, down when below. R can lie within
+// the error of the midpoint only if |R - half| <= ErrorUlps; away from it, every value
+// within the error rounds alike, since crossing a grid point (R near 0) keeps the same nearest
+// number as long as the error is below the smaller half-gap, 2^(p - 65) ulps, which the
+// 72 bits asked for above the error ensure.
+template <int L> bool RoundToExtended(const Fixed<L>& v, int scale, bool negative, Extended& out) {
+    constexpr int F = Fixed<L>::FractionBits;
+    const int p = TopBit(v);
+    if (p < 72 + 6) return false;
+    // Bit i weighs 2^(i - F + scale); the smallest subnormal is 2^-16445.
+    int low = p - 63;
+    const int subnormalLow = -16445 + F - scale;
+    const bool subnormal = subnormalLow > low;
+    if (subnormal) low = subnormalLow;
+    if (low > p + 1) { // below a quarter of the smallest subnormal: rounds to zero
+        out = MakeExtended(0, 0, negative);
+        return true;
+    }
+    if (low < 8) return false; // too few bits under the significand to decide
+    const bool halfBit = BitAt(v, low - 1) != 0;
+    // Distance from the midpoint: the bits under the half bit, or their complement plus one.
+    const bool decided = halfBit ? LowBitsExceed(v, low - 1, false, ErrorUlps)
+                                 : LowBitsExceed(v, low - 1, true, ErrorUlps - 1);
+    if (!decided) return false;
+    const int count = p - low + 1; // 0 .. 64
+    U128 significand =
+        count == 0 ? 0 : Extract64(v.W, L, low) & (count == 64 ? ~0ULL : (1ULL << count) - 1);
+    if (halfBit) ++significand;   // above the midpoint: the exact tie was ruled out
+    int exponent = p - F + scale; // of bit p
+    if (!subnormal) {
+        if (significand >> 64) { // carried into the next binade
+            significand >>= 1;
+            ++exponent;
+        }
+        const int biased = exponent + 16383;
+        if (biased >= 0x7FFF) {
+            out = negative ? -std::numeric_limits<Extended>::infinity()
+                           : std::numeric_limits<Extended>::infinity();
+            return true;
+        }
+        out = MakeExtended(static_cast<uint64_t>(significand), biased, negative);
+        return true;
+    }
+    // Subnormal: the significand counts units of 2^-16445; rounding up may reach the normal
+    // range, whose first number has the integer bit set and exponent field 1.
+    const uint64_t m = static_cast<uint64_t>(significand);
+    out = MakeExtended(m, (m >> 63) ? 1 : 0, negative);
+    return true;
+}
+
+// --- Reduction by a long constant -------------------------------------------------------
+//
+// (m * 2^e) * C for a 64-bit m and a constant C given by its bits, C = sum b_j 2^(top - j):
+// the whole part modulo 2^16 and the fraction. Bits b_j with j <= e + top - 16 only add
+// multiples of 2^16, so the window starts after them. The window's K limbs leave out less
+// than m * 2^(e + top - j0 - 64K + 1), below 2^64 units of the product's last place. Both
+// uses keep the fraction 64K - 16 - 64 bits deep or more, far below what is kept.
+template <int K> struct TReduced {
+    uint64_t P[K + 1]; // the product, least significant limb first
+    int Point;         // the bit of P that weighs 1
+};
+
+template <int K>
+TReduced<K> MultiplyByConstant(uint64_t m, int e, const uint64_t* bits, int tableLimbs, int top) {
+    int j0 = e + top - 16 + 1;
+    if (j0 < 0) j0 = 0;
+    uint64_t window[K];
+    for (int k = 0; k < K; ++k) { // limb k of the window, most significant first
+        const int first = j0 + 64 * k;
+        const int limb = first / 64, shift = first % 64;
+        auto at = [&](int i) { return i < tableLimbs ? bits[i] : 0; };
+        window[K - 1 - k] =
+            shift == 0 ? at(limb) : (at(limb) << shift) | (at(limb + 1) >> (64 - shift));
+    }
+    TReduced<K> r{};
+    uint64_t carry = 0;
+    for (int k = 0; k < K; ++k) {
+        U128 t = static_cast<U128>(window[k]) * m + carry;
+        r.P[k] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+    }
+    r.P[K] = carry;
+    // The window's last bit weighs 2^(top - j0 - 64K + 1), times m's 2^e.
+    r.Point = -(e + top - j0 - 64 * K + 1);
+    return r;
+}
+
+template <int K> uint64_t BitOf(const TReduced<K>& r, int at) {
+    if (at < 0 || at >= 64 * (K + 1)) return 0;
+    return (r.P[at / 64] >> (at % 64)) & 1;
+}
+
+// 64 bits of the product from bit `at` up.
+template <int K> uint64_t BitsFrom(const TReduced<K>& r, int at) {
+    return Extract64(r.P, K + 1, at);
+}
+
+// The fraction (bits under Point) times 2^shift, modulo 1, as a fixed-point magnitude.
+template <int L, int K> Fixed<L> FractionOf(const TReduced<K>& r, int shift) {
+    Fixed<L> f = Fixed<L>::Zero();
+    // Fraction bit i of the fixed point (weight 2^(i - F)) is product bit Point + i - F - shift.
+    const int offset = r.Point - Fixed<L>::FractionBits - shift;
+    const int end = r.Point - shift; // bits from here up are dropped
+    for (int limb = 0; limb < L; ++limb) {
+        const int at = offset + 64 * limb;
+        uint64_t v = Extract64(r.P, K + 1, at);
+        if (end - at < 64) v = end - at <= 0 ? 0 : v & ((1ULL << (end - at)) - 1);
+        f.W[limb] = v;
+    }
+    return f;
+}
+
+// The significand and exponent of a finite nonzero double or extended: value = m * 2^e,
+// with m's top bit set.
+void Decompose(Extended x, uint64_t& m, int& e) {
+    unsigned char bytes[sizeof(Extended)];
+    std::memcpy(bytes, &x, sizeof x);
+    uint16_t top;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&top, bytes + 8, 2);
+    int biased = top & 0x7FFF;
+    if (biased == 0) biased = 1; // subnormal
+    e = biased - 16383 - 63;
+    const int zeros = std::countl_zero(m);
+    m <<= zeros;
+    e -= zeros;
+}
+
+// --- Tables ------------------------------------------------------------------------------
+
+template <int L> struct TTables {
+    Fixed<L> HalfPi, Ln2;
+    Fixed<L + 1> Ln2Wide;          // ln 2 / 2048, one limb wider: E ln 2 / 2048 for |E| < 1100
+    Fixed<L> InverseFactorial[64]; // 1/k!
+    Fixed<L> InverseOdd[64];       // (-1)^k / (2k + 1)
+    Fixed<L> InverseWhole[64];     // (-1)^k / (k + 1)
+    Fixed<L> SinTable[52], CosTable[52]; // sin, cos of j/64
+    Fixed<L> ExpCoarse[64], ExpFine[64]; // 2^(j/64), 2^(j/4096)
+    Fixed<L> Reciprocal1[92], Log1[92];  // 64/i truncated, -ln of it (i = 45 .. 91)
+    Fixed<L> Reciprocal2[97], Log2[97];  // 4096/(4096 + k), -ln of it (k = -48 .. 48)
+    Fixed<L> ArcTanTable[129];           // atan(j/128)
+    int ExpTerms, SinTerms, LogTerms, ArcTanTerms;
+};
+
+// exp(x) for |x| < 1 by its series, at precision M.
+template <int M> Fixed<M> ExpSeries(const Fixed<M>& x) {
+    Fixed<M> sum = Fixed<M>::Whole(1), term = Fixed<M>::Whole(1);
+    for (int n = 1; n < 400 && !term.IsZero(); ++n) {
+        term = DivSmall(term * x, static_cast<uint64_t>(n));
+        sum = sum + term;
+    }
+    return sum;
+}
+
+// sin and cos of j/d by their series, on small whole numbers only.
+template <int M> void SinCosOfRatio(uint64_t j, uint64_t d, Fixed<M>& s, Fixed<M>& c) {
+    Fixed<M> term = DivSmall(Fixed<M>::Whole(1), d);
+    term = MulSmall(term, j);
+    s = term;
+    Fixed<M> cterm = Fixed<M>::Whole(1);
+    c = cterm;
+    for (uint64_t n = 1; n < 400; ++n) {
+        // Divided before multiplied, so that nothing passes 2.
+        cterm = -MulSmall(DivSmall(MulSmall(DivSmall(cterm, d * (2 * n - 1) * (2 * n)), j), d), j);
+        term = -MulSmall(DivSmall(MulSmall(DivSmall(term, d * (2 * n) * (2 * n + 1)), j), d), j);
+        if (cterm.IsZero() && term.IsZero()) break;
+        c = c + cterm;
+        s = s + term;
+    }
+}
+
+// ln(a/b) for a, b near each other: 2 atanh((a - b)/(a + b)), on small whole numbers.
+template <int M> Fixed<M> LogOfRatio(int64_t a, int64_t b) {
+    const int64_t num = a - b, den = a + b;
+    if (num == 0) return Fixed<M>::Zero();
+    const uint64_t n2 = static_cast<uint64_t>(num * num), d2 = static_cast<uint64_t>(den * den);
+    Fixed<M> power =
+        MulSmall(DivSmall(Fixed<M>::Whole(num < 0 ? -1 : 1), static_cast<uint64_t>(den)),
+                 static_cast<uint64_t>(num < 0 ? -num : num));
+    Fixed<M> sum = power;
+    for (uint64_t k = 1; k < 800; ++k) {
+        power = MulSmall(DivSmall(power, d2), n2);
+        if (power.IsZero()) break;
+        sum = sum + DivSmall(power, 2 * k + 1);
+    }
+    return sum + sum;
+}
+
+// atan(j/d) by Euler's series: sum over n of 2^2n (n!)^2/(2n+1)! y^n x/(1 + x^2), y = x^2/(1 +
+// x^2).
+template <int M> Fixed<M> ArcTanOfRatio(uint64_t j, uint64_t d) {
+    const uint64_t j2 = j * j, s = d * d + j * j;
+    Fixed<M> term = MulSmall(DivSmall(Fixed<M>::Whole(1), s), j * d); // x/(1+x^2)
+    Fixed<M> sum = term;
+    for (uint64_t n = 1; n < 4000; ++n) {
+        term = MulSmall(DivSmall(MulSmall(DivSmall(term, s), j2), 2 * n + 1), 2 * n);
+        if (term.IsZero()) break;
+        sum = sum + term;
+    }
+    return sum;
+}
+
+template <int L> Fixed<L> Truncate(const Fixed<L + 1>& a) {
+    Fixed<L> r;
+    for (int i = 0; i < L; ++i)
+        r.W[i] = a.W[i + 1];
+    return r;
+}
+
+template <int L> std::unique_ptr<TTables<L>> BuildTables() {
+    constexpr int M = L + 1;
+    auto t = std::make_unique<TTables<L>>();
+    constexpr int F = Fixed<L>::FractionBits;
+    t->HalfPi = Fixed<L>::FromTable(HalfPiFixed);
+    t->Ln2 = Fixed<L>::FromTable(Ln2Fixed);
+    t->Ln2Wide = ShiftRight(Fixed<M>::FromTable(Ln2Fixed), 11);
+    Fixed<M> factorial = Fixed<M>::Whole(1);
+    for (int k = 0; k < 64; ++k) {
+        if (k > 0) factorial = DivSmall(factorial, static_cast<uint64_t>(k));
+        t->InverseFactorial[k] = Truncate<L>(factorial);
+        const Fixed<M> sign = Fixed<M>::Whole(k % 2 ? -1 : 1);
+        t->InverseOdd[k] = Truncate<L>(DivSmall(sign, static_cast<uint64_t>(2 * k + 1)));
+        t->InverseWhole[k] = Truncate<L>(DivSmall(sign, static_cast<uint64_t>(k + 1)));
+    }
+    for (int j = 0; j < 52; ++j) {
+        Fixed<M> s, c;
+        SinCosOfRatio<M>(static_cast<uint64_t>(j), 64, s, c);
+        t->SinTable[j] = Truncate<L>(s);
+        t->CosTable[j] = Truncate<L>(c);
+    }
+    const Fixed<M> ln2 = Fixed<M>::FromTable(Ln2Fixed);
+    for (int j = 0; j < 64; ++j) {
+        t->ExpCoarse[j] =
+            Truncate<L>(ExpSeries(MulSmall(DivSmall(ln2, 64), static_cast<uint64_t>(j))));
+        t->ExpFine[j] =
+            Truncate<L>(ExpSeries(MulSmall(DivSmall(ln2, 4096), static_cast<uint64_t>(j))));
+    }
+    // Reciprocals truncated at precision L, so that their logarithms are of the numbers used:
+    // -ln(r) = ln(i/64) - ln(r i/64), and r i/64 = 1 - eps with eps < 2^-F, so
+    // -ln(r) = ln(i/64) + eps + O(2^-2F).
+    for (int i = 45; i <= 91; ++i) {
+        const Fixed<L> r =
+            Truncate<L>(MulSmall(DivSmall(Fixed<M>::Whole(1), static_cast<uint64_t>(i)), 64));
+        t->Reciprocal1[i] = r;
+        Fixed<M> wide;
+        for (int k = 0; k < L; ++k)
+            wide.W[k + 1] = r.W[k];
+        wide.W[0] = 0;
+        // Exact: r has 64 bits fewer than M keeps.
+        const Fixed<M> eps =
+            Fixed<M>::Whole(1) - MulSmall(DivSmall(wide, 64), static_cast<uint64_t>(i));
+        t->Log1[i] = Truncate<L>(LogOfRatio<M>(i, 64) + eps);
+    }
+    for (int k = -48; k <= 48; ++k) {
+        const Fixed<L> r = Truncate<L>(
+            MulSmall(DivSmall(Fixed<M>::Whole(1), static_cast<uint64_t>(4096 + k)), 4096));
+        t->Reciprocal2[k + 48] = r;
+        Fixed<M> wide;
+        for (int i = 0; i < L; ++i)
+            wide.W[i + 1] = r.W[i];
+        wide.W[0] = 0;
+        const Fixed<M> eps =
+            Fixed<M>::Whole(1) - MulSmall(DivSmall(wide, 4096), static_cast<uint64_t>(4096 + k));
+        t->Log2[k + 48] = Truncate<L>(LogOfRatio<M>(4096 + k, 4096) + eps);
+    }
+    for (int j = 0; j <= 128; ++j)
+        t->ArcTanTable[j] = j == 128 ? Truncate<L>(ShiftRight(Fixed<M>::FromTable(HalfPiFixed), 1))
+                                     : Truncate<L>(ArcTanOfRatio<M>(static_cast<uint64_t>(j), 128));
+    // Terms of each series, for the bounds of their variables (see each function).
+    auto termsUntil = [&](double log2Bound, bool factorialDenominator, int step) {
+        // The first n with bound^n / (n! or 1) < 2^-(F + 8), counted in steps of the powers.
+        int n = 0;
+        double logTerm = 0;
+        while (logTerm > -(F + 8.0)) {
+            n += step;
+            logTerm = -log2Bound * n;
+            if (factorialDenominator)
+                for (int k = 2; k <= n; ++k)
+                    logTerm -= __builtin_log2(static_cast<double>(k));
+        }
+        return n;
+    };
+    t->ExpTerms = termsUntil(12.5, true, 1);         // u < 2^-12.5
+    t->SinTerms = termsUntil(6.9, true, 1);          // t < 2^-6.9 (and the tiny path's r below)
+    t->LogTerms = termsUntil(12.9, false, 1) + 1;    // z < 2^-12.9
+    t->ArcTanTerms = termsUntil(15.8, false, 1) + 1; // w^2 < 2^-15.8
+    return t;
+}
+
+template <int L> const TTables<L>& Tables() {
+    static const std::unique_ptr<TTables<L>> tables = BuildTables<L>();
+    return *tables;
+}
+
+// --- The functions at one precision ------------------------------------------------------
+
+// sum c_k x^k for k < terms by Horner's rule.
+template <int L>
+[[gnu::always_inline]] inline Fixed<L> Horner(const Fixed<L>* c, int terms, const Fixed<L>& x) {
+    Fixed<L> p = c[terms - 1];
+    for (int k = terms - 2; k >= 0; --k)
+        p = c[k] + p * x;
+    return p;
+}
+
+// sin and cos of |x| >= 2^-40, x finite. Reduction: |x| * 2/pi = q + f, |f| <= 1/2, and
+// r = f pi/2, kept as R 2^-s with R in [pi/4, pi/2) so that a tiny r keeps its relative
+// precision. For |r| < 2^-7 the series run on r itself; otherwise r = j/64 + t, |t| <= 1/128,
+// and sin, cos of r come from the table and the series of t.
+template <int L> bool SinCosAt(double x, Extended& sine, Extended& cosine) {
+    const TTables<L>& t = Tables<L>();
+    uint64_t m;
+    int e;
+    Decompose(x < 0 ? -x : x, m, e);
+    constexpr int K = L + 3;
+    // 2/pi = sum b_j 2^(-1 - j).
+    const TReduced<K> reduced = MultiplyByConstant<K>(m, e, TwoOverPiBits, 40, -1);
+    uint64_t q = BitOf(reduced, reduced.Point) | (BitOf(reduced, reduced.Point + 1) << 1);
+    const bool upper = BitOf(reduced, reduced.Point - 1) != 0; // f >= 1/2: take q + 1
+    if (upper) ++q;
+    // Leading zeros of |f|: for f = fraction - 1 they are the leading ones of the fraction.
+    int zeros = 0;
+    for (int chunk = 0; chunk < K - 2; ++chunk) {
+        uint64_t bits = BitsFrom(reduced, reduced.Point - 64 * (chunk + 1));
+        if (upper) bits = ~bits;
+        zeros += std::countl_zero(bits);
+        if (bits) break;
+    }
+    // |f| < 2^-zeros: shift so that |f| 2^shift lies in [1/4, 1/2). The shifted bits come
+    // from the product, 80 or more of them under the last place kept.
+    const int shift = zeros > 1 ? zeros - 1 : 0;
+    if (shift + Fixed<L>::FractionBits + 80 > reduced.Point) return false;
+    // G = frac(fraction 2^shift). Without `upper` that is |f| 2^shift. With it,
+    // fraction = 1 - |f| and |f| 2^shift < 1/2, so G = 1 - |f| 2^shift and f 2^shift = G - 1.
+    const Fixed<L> G = FractionOf<L>(reduced, shift);
+    const Fixed<L> f = upper ? G - Fixed<L>::Whole(1) : G;
+    const bool rNegative = f.Negative();
+    const Fixed<L> R = MulMagnitudes(Abs(f), t.HalfPi); // |r| = R 2^-shift, R < pi/4
+    const int kmax = t.SinTerms / 2 + 1;
+    // sin y = y sum (-1)^k y^2k/(2k+1)!, cos y = sum (-1)^k y^2k/(2k)!, for y^2 = y2.
+    auto series = [&](const Fixed<L>& y2, Fixed<L>& ps, Fixed<L>& pc) {
+        ps = Fixed<L>::Zero();
+        pc = Fixed<L>::Zero();
+        for (int k = kmax; k >= 0; --k) {
+            const Fixed<L>& cs = t.InverseFactorial[2 * k + 1];
+            const Fixed<L>& cc = t.InverseFactorial[2 * k];
+            ps = (k % 2 ? -cs : cs) + ps * y2;
+            pc = (k % 2 ? -cc : cc) + pc * y2;
+        }
+    };
+    Fixed<L> sinR, cosR;
+    int sinScale = 0;
+    if (shift >= 7) { // |r| < 2^-7: the series on r, sin r kept at scale 2^-shift
+        Fixed<L> ps, pc;
+        series(ShiftRight(R * R, 2 * shift), ps, pc);
+        sinR = R * ps;
+        sinScale = -shift;
+        cosR = pc;
+    } else {
+        const Fixed<L> r = ShiftRight(R, shift);
+        constexpr int F = Fixed<L>::FractionBits;
+        const uint64_t j = ((Extract64(r.W, L, F - 7) & 0xFF) + 1) >> 1; // round(64 r)
+        const Fixed<L> tt = r - FromScaled<L>(j, -6);
+        Fixed<L> ps, pc;
+        series(tt * tt, ps, pc);
+        const Fixed<L> sinT = tt * ps;
+        sinR = t.SinTable[j] * pc + t.CosTable[j] * sinT;
+        cosR = t.CosTable[j] * pc - t.SinTable[j] * sinT;
+    }
+    if (rNegative) sinR = -sinR;
+    // sin x = sign(x) * (sin r, cos r, -sin r, -cos r)[q mod 4]; cos x = (cos r, -sin r, ...).
+    Fixed<L> sinX, cosX;
+    int sinXScale, cosXScale;
+    switch (q & 3) {
+    case 0:
+        sinX = sinR, sinXScale = sinScale, cosX = cosR, cosXScale = 0;
+        break;
+    case 1:
+        sinX = cosR, sinXScale = 0, cosX = -sinR, cosXScale = sinScale;
+        break;
+    case 2:
+        sinX = -sinR, sinXScale = sinScale, cosX = -cosR, cosXScale = 0;
+        break;
+    default:
+        sinX = -cosR, sinXScale = 0, cosX = sinR, cosXScale = sinScale;
+        break;
+    }
+    const bool sinNegative = sinX.Negative() != (x < 0);
+    return RoundToExtended(Abs(sinX), sinXScale, sinNegative, sine) &&
+           RoundToExtended(Abs(cosX), cosXScale, cosX.Negative(), cosine);
+}
+
+// e^x for 2^-70 <= |x| <= 11400. |x| / ln 2 = n + g from the constant's bits; for x < 0 the
+// whole part and fraction are those of -(n + g). g = j1/64 + j2/4096 + h, h < 2^-12, and
+// e^x = 2^n 2^(j1/64) 2^(j2/4096) e^u with u = h ln 2 < 2^-12.5.
+template <int L> bool ExpAt(Extended x, Extended& result) {
+    const TTables<L>& t = Tables<L>();
+    uint64_t m;
+    int e;
+    Decompose(x < 0 ? -x : x, m, e);
+    constexpr int K = L + 2;
+    // 1/ln 2 = InverseLn2Fixed * 2^-638: bits b_j 2^(1 - j).
+    const TReduced<K> reduced = MultiplyByConstant<K>(m, e, InverseLn2Fixed, 10, 1);
+    int64_t n = static_cast<int64_t>(BitsFrom(reduced, reduced.Point) & 0xFFFF);
+    Fixed<L> g = FractionOf<L>(reduced, 0);
+    if (x < 0) {
+        if (!g.IsZero()) {
+            g = Fixed<L>::Whole(1) - g;
+            n = -n - 1;
+        } else {
+            n = -n;
+        }
+    }
+    constexpr int F = Fixed<L>::FractionBits;
+    const uint64_t j1 = Extract64(g.W, L, F - 6) & 63, j2 = Extract64(g.W, L, F - 12) & 63;
+    Fixed<L> h = g;
+    h.W[L - 1] &= (1ULL << (62 - 12)) - 1; // bits below 2^-12
+    const Fixed<L> u = h * t.Ln2;
+    const Fixed<L> p = Horner(t.InverseFactorial, t.ExpTerms, u);
+    const Fixed<L> value = t.ExpCoarse[j1] * t.ExpFine[j2] * p;
+    return RoundToExtended(value, static_cast<int>(n), false, result);
+}
+
+// ln x for a finite x > 0, x != 1. x = m 2^E with m in [1/sqrt 2, sqrt 2); i = round(64 m),
+// z = m r_i - 1 with |z| < 1/90; k = round(4096 z), z2 = (1 + z) r'_k - 1 with |z2| < 2^-12.9;
+// ln x = E ln 2 - ln r_i - ln r'_k + z2 Q(z2), Q(z) = 1 - z/2 + z^2/3 - ...
+// For E != 0 the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10). For E = 0, i = 64, k = 0,
+// ln x = z2 Q(z2) with z2 = m - 1 exact, kept as Z 2^-s with Z >= 1/2 for its precision.
+template <int L> bool LogAt(double x, Extended& result) {
+    const TTables<L>& t = Tables<L>();
+    uint64_t m;
+    int e;
+    Decompose(x, m, e); // x = m 2^e, m's top bit set: m 2^-63 in [1, 2)
+    int E = e + 63;
+    // m 2^-63 >= sqrt 2: halve. sqrt 2 = 0x1.6A09E667F3BCC908...
+    if (m > 0xB504F333F9DE6484ULL) ++E; // m stays, read as m 2^-64
+    const int mScale = m > 0xB504F333F9DE6484ULL ? -64 : -63;
+    constexpr int F = Fixed<L>::FractionBits;
+    const Fixed<L> mf = FromScaled<L>(m, mScale);
+    const uint64_t i = ((Extract64(mf.W, L, F - 7) & 0xFF) + 1) >> 1; // round(64 m), m < 2
+    const Fixed<L> z = mf * t.Reciprocal1[i] - Fixed<L>::Whole(1);
+    int64_t k = 0;
+    {
+        const Fixed<L> zz = Abs(z);
+        const uint64_t kk = ((Extract64(zz.W, L, F - 13) & 0x1FFF) + 1) >> 1; // round(4096 |z|)
+        k = z.Negative() ? -static_cast<int64_t>(kk) : static_cast<int64_t>(kk);
+    }
+    if (k > 48 || k < -48) return false; // cannot happen: |z| < 1/90
+    const Fixed<L> z2 = (Fixed<L>::Whole(1) + z) * t.Reciprocal2[k + 48] - Fixed<L>::Whole(1);
+    const Fixed<L> q = Horner(t.InverseWhole, t.LogTerms, z2);
+    if (E == 0 && i == 64 && k == 0) {
+        // z2 = m - 1 exactly: normalise it.
+        const Fixed<L> a = Abs(z2);
+        const int top = TopBit(a);
+        if (top < 0) {
+            result = 0;
+            return true;
+        }
+        const int s = F - 2 - top > 0 ? F - 2 - top : 0;
+        const Fixed<L> Z = ShiftLeft(a, s);
+        const Fixed<L> value = MulMagnitudes(Z, Abs(q));
+        return RoundToExtended(value, -s, z2.Negative(), result);
+    }
+    Fixed<L> sum = t.Log1[i] + t.Log2[k + 48] + z2 * q;
+    if (E == 0) return RoundToExtended(Abs(sum), 0, sum.Negative(), result);
+    const Fixed<L> scaledLn =
+        Truncate<L>(MulSmall(t.Ln2Wide, static_cast<uint64_t>(E < 0 ? -E : E)));
+    const Fixed<L> scaledSum = (E < 0 ? -scaledLn : scaledLn) + ShiftRight(sum, 11);
+    return RoundToExtended(Abs(scaledSum), 11, scaledSum.Negative(), result);
+}
+
+// An approximation of a fixed-point value in [1/2, 2] as an extended number (64 bits).
+template <int L> Extended ToExtended(const Fixed<L>& a) {
+    const int top = TopBit(a);
+    const uint64_t m = Extract64(a.W, L, top - 63);
+    return MakeExtended(m, top - Fixed<L>::FractionBits + 16383, false);
+}
+
+// 1/d for d in [1, 2): an x87 quotient (64 bits), then Newton's steps y (2 - d y), each
+// squaring the relative error, until it is below the last place; each adds under 3 ulps.
+template <int L> Fixed<L> Reciprocal(const Fixed<L>& d) {
+    const Extended y0 = 1.0L / ToExtended(d);
+    uint64_t m;
+    int e;
+    Decompose(y0, m, e);
+    Fixed<L> y = FromScaled<L>(m, e);
+    for (int bits = 60; bits < Fixed<L>::FractionBits + 4; bits *= 2)
+        y = y * (Fixed<L>::Whole(1) + (Fixed<L>::Whole(1) - d * y));
+    return y;
+}
+
+// atan x for 2^-33 <= |x| <= 2^66. v = |x| or 1/|x| (then atan|x| = pi/2 - atan v);
+// v = j/128 + ..., atan v = atan(j/128) + atan(w), w = (v - j/128)/(1 + v j/128), |w| < 2^-7.9;
+// atan w = w P(w^2), P = 1 - w^2/3 + ...; for j = 0, w = v and a tiny v keeps its precision.
+template <int L> bool ArcTanAt(Extended x, Extended& result) {
+    const TTables<L>& t = Tables<L>();
+    constexpr int F = Fixed<L>::FractionBits;
+    uint64_t m;
+    int e;
+    Decompose(x < 0 ? -x : x, m, e);
+    const bool negative = x < 0;
+    const bool inverted = e + 63 >= 0 && !(e + 63 == 0 && m == (1ULL << 63)); // |x| > 1
+    Fixed<L> v;
+    int vScale = 0; // v = V 2^-vScale with V in [1/2, 1) when j = 0 needs it
+    if (inverted) {
+        const Fixed<L> a = FromScaled<L>(m, -63); // |x| = a 2^(e + 63), a in [1, 2)
+        v = ShiftRight(Reciprocal(a), e + 63);
+    } else {
+        // |x| <= 1: v = m 2^e exactly; for |x| < 1/256 keep it normalised.
+        if (e + 63 < -8) {
+            vScale = -(e + 63) - 1;
+            v = FromScaled<L>(m, e + vScale);
+        } else {
+            v = FromScaled<L>(m, e);
+        }
+    }
+    Fixed<L> value;
+    int scale = 0;
+    if (vScale > 0) {
+        const Fixed<L> v2 = ShiftRight(v * v, 2 * vScale);
+        value = v * Horner(t.InverseOdd, t.ArcTanTerms, v2);
+        scale = -vScale;
+    } else {
+        uint64_t j = ((Extract64(v.W, L, F - 8) & 0x1FF) + 1) >> 1; // round(128 v), v <= 1
+        if (j > 128) j = 128;
+        const Fixed<L> c = FromScaled<L>(j, -7);
+        const Fixed<L> numerator = v - c;
+        const Fixed<L> denominator = Fixed<L>::Whole(1) + v * c;
+        const Fixed<L> w = j == 0 ? v : numerator * Reciprocal(denominator);
+        const Fixed<L> w2 = w * w;
+        value = t.ArcTanTable[j] + w * Horner(t.InverseOdd, t.ArcTanTerms, w2);
+        if (inverted) value = t.HalfPi - value;
+    }
+    return RoundToExtended(Abs(value), scale, negative != value.Negative(), result);
+}
+
+thread_local TPassCounts Counts{};
+
+// Runs the passes until one decides.
+template <typename Pass2, typename Pass4, typename Pass8>
+void Decide(Pass2 pass2, Pass4 pass4, Pass8 pass8) {
+    if (pass2()) [[likely]] {
+        ++Counts.Decided[0];
+        return;
+    }
+    if (pass4()) {
+        ++Counts.Decided[1];
+        return;
+    }
+    if (pass8()) {
+        ++Counts.Decided[2];
+        return;
+    }
+    ++Counts.Decided[3];
+}
+
+Extended Bits(uint64_t m, int biased) {
+    return MakeExtended(m, biased, false);
+}
+
+const Extended HalfPiRounded = Bits(0xC90FDAA22168C235ULL, 16383);
+
+} // namespace
+
+TPassCounts PassCounts() {
+    return Counts;
+}
+
+void SinCos(double x, Extended& sine, Extended& cosine) {
+    if (!(x - x == 0)) { // an infinity or NaN
+        sine = cosine = x - x;
+        return;
+    }
+    const double magnitude = x < 0 ? -x : x;
+    if (magnitude < 0x1p-40) {
+        // 0 < |x| - |sin x| < |x|^3/6 < 2^-82 |x|, under half the gap below |x| (2^-65 |x|):
+        // sin x rounds to x, a double on the 64-bit grid; 1 - cos x < x^2/2 < 2^-81 rounds
+        // to 1 likewise. Signed zeros stay.
+        sine = x;
+        cosine = 1;
+        return;
+    }
+    Decide([&] { return SinCosAt<2>(x, sine, cosine); },
+           [&] { return SinCosAt<4>(x, sine, cosine); },
+           [&] { return SinCosAt<8>(x, sine, cosine); });
+}
+
+Extended Sin(double x) {
+    Extended s, c;
+    SinCos(x, s, c);
+    return s;
+}
+
+Extended Cos(double x) {
+    Extended s, c;
+    SinCos(x, s, c);
+    return c;
+}
+
+Extended Exp(Extended x) {
+    if (x != x) return x;
+    if (x > 11400) return std::numeric_limits<Extended>::infinity();
+    if (x < -11400) return 0; // e^x < 2^-16446, under half the smallest subnormal
+    const Extended magnitude = x < 0 ? -x : x;
+    // e^x within 2^-69 of 1, under half the gap on either side of 1 (2^-65 below).
+    if (magnitude < 0x1p-70L) return 1;
+    Extended result = 0;
+    Decide([&] { return ExpAt<2>(x, result); }, [&] { return ExpAt<4>(x, result); },
+           [&] { return ExpAt<8>(x, result); });
+    return result;
+}
+
+Extended Log(double x) {
+    if (x != x) return x;
+    if (x < 0) return std::numeric_limits<Extended>::quiet_NaN();
+    if (x == 0) return -std::numeric_limits<Extended>::infinity();
+    if (x == std::numeric_limits<double>::infinity()) return x;
+    if (x == 1) return 0;
+    Extended result = 0;
+    Decide([&] { return LogAt<2>(x, result); }, [&] { return LogAt<4>(x, result); },
+           [&] { return LogAt<8>(x, result); });
+    return result;
+}
+
+Extended ArcTan(Extended x) {
+    if (x != x) return x;
+    const Extended magnitude = x < 0 ? -x : x;
+    // |x| > 2^66: pi/2 - atan x < 1/|x| < 2^-66, an eighth of the last place of pi/2's
+    // rounding, which lies 0.27 of a place from the midpoint (pi/2 = ...234C4C6p-3).
+    if (magnitude > 0x1p66L) return x < 0 ? -HalfPiRounded : HalfPiRounded;
+    // |x| < 2^-33: 0 < |x| - |atan x| < |x|^3/3 < 2^-67 |x|, under half the gap below x.
+    if (magnitude < 0x1p-33L) return x;
+    Extended result = 0;
+    Decide([&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
+           [&] { return ArcTanAt<8>(x, result); });
+    return result;
+}
+
+} // namespace correctly_rounded
