@@ -111,6 +111,9 @@ enum class TFormulaMessage : uint8_t {
 struct TFormulaMessageRow {
     TFormulaMessage Message;
     std::string_view Text;
+    // A short English reading of Text, for a reader of the render tool's messages who has no
+    // Czech; the windows show Text alone.
+    std::string_view Gloss;
 };
 
 // The two sentinels mark a formula that failed to compile. They are written without
@@ -118,20 +121,28 @@ struct TFormulaMessageRow {
 // texts; every test of a text compares its bytes.
 inline constexpr std::array<TFormulaMessageRow, static_cast<std::size_t>(TFormulaMessage::Count)>
     MessageTable = {{
-        {TFormulaMessage::None, ""},
-        {TFormulaMessage::BadExpressionSentinel, "Chybny vyraz"},
-        {TFormulaMessage::BadNumberSentinel, "Chybne cislo"},
-        {TFormulaMessage::DivisionByZero, "Dělení nulou"},
-        {TFormulaMessage::BadPowerBase, "Nepřípustný základ reálné mocniny"},
-        {TFormulaMessage::BadLogarithm, "Nepřípustný argument logaritmu"},
-        {TFormulaMessage::UndefinedTangent, "Nedefinovaný tangens"},
-        {TFormulaMessage::NegativeRoot, "Záporný argument odmocniny"},
-        {TFormulaMessage::BadArcSin, "Nepřípustný argument arcsin"},
-        {TFormulaMessage::BadArcCos, "Nepřípustný argument arccos"},
-        {TFormulaMessage::BadFactorial, "Nepřípustný argument faktoriálu"},
-        {TFormulaMessage::BadExpression, "Chybný výraz"},
+        {TFormulaMessage::None, "", ""},
+        {TFormulaMessage::BadExpressionSentinel, "Chybny vyraz", "the formula is not well formed"},
+        {TFormulaMessage::BadNumberSentinel, "Chybne cislo", "a number that does not convert"},
+        {TFormulaMessage::DivisionByZero, "Dělení nulou", "division by zero"},
+        {TFormulaMessage::BadPowerBase, "Nepřípustný základ reálné mocniny",
+         "a base that is not positive, to a power that is not whole"},
+        {TFormulaMessage::BadLogarithm, "Nepřípustný argument logaritmu",
+         "the logarithm of a number that is not positive"},
+        {TFormulaMessage::UndefinedTangent, "Nedefinovaný tangens",
+         "the tangent where the cosine is 0"},
+        {TFormulaMessage::NegativeRoot, "Záporný argument odmocniny",
+         "square root of a negative number"},
+        {TFormulaMessage::BadArcSin, "Nepřípustný argument arcsin",
+         "arcsin of a number outside -1 … 1"},
+        {TFormulaMessage::BadArcCos, "Nepřípustný argument arccos",
+         "arccos of a number outside -1 … 1"},
+        {TFormulaMessage::BadFactorial, "Nepřípustný argument faktoriálu",
+         "the factorial of a number that is not a whole number, 0 or more"},
+        {TFormulaMessage::BadExpression, "Chybný výraz", "the formula cannot be evaluated"},
         // A Draw command that would need more samples than the plane's point list holds.
-        {TFormulaMessage::TooManyPoints, "Příliš mnoho bodů (nejvýše 801)"},
+        {TFormulaMessage::TooManyPoints, "Příliš mnoho bodů (nejvýše 801)",
+         "too many points, at most 801"},
     }};
 
 // A row's place is its value, so that a lookup is one index.
@@ -144,6 +155,13 @@ static_assert(MessageTableInOrder(), "MessageTable lists every message once, in 
 
 inline constexpr std::string_view MessageText(TFormulaMessage message) {
     return MessageTable[static_cast<std::size_t>(message)].Text;
+}
+
+// The English gloss of a message's text; empty for a text that is no message of the formula.
+inline constexpr std::string_view GlossOf(std::string_view text) {
+    for (const TFormulaMessageRow& row : MessageTable)
+        if (!text.empty() && row.Text == text) return row.Gloss;
+    return {};
 }
 
 // The texts under the names the rest of the program compares them by.

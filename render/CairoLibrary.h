@@ -25,6 +25,7 @@
     F(move_to)                                                                                     \
     F(paint)                                                                                       \
     F(pdf_surface_create_for_stream)                                                               \
+    F(pdf_surface_restrict_to_version)                                                             \
     F(pdf_surface_set_metadata)                                                                    \
     F(rectangle)                                                                                   \
     F(restore)                                                                                     \
@@ -53,6 +54,9 @@ struct TCairo {
     POLARCURVE_CAIRO_FUNCTIONS(POLARCURVE_CAIRO_POINTER)
 #undef POLARCURVE_CAIRO_POINTER
 };
+
+// The soname of the version the program is built against: its interface only grows.
+inline constexpr const char* CairoSoname = "libcairo.so.2";
 
 // Opens the library on the first call; throws std::runtime_error saying what is missing when
 // it cannot be opened or lacks a function.

@@ -6,6 +6,7 @@
 #include "platform/core/RunTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -94,6 +95,40 @@ std::string WhereSamplingStopped(const TDraw2D& plane, const TSample& failed) {
     return where;
 }
 
+// The boxes that name no input ("Floating point division by zero.") and the point drawn alone
+// are explained from the texts as the boxes read them.
+std::string CauseOf(const TRenderInputs& inputs, const TRenderOutcome& outcome) {
+    const std::string& box = outcome.Message;
+    const bool fault = box == std::string(EZeroDivide().what()) + "." ||
+                       box == std::string(EInvalidOp().what()) + ".";
+    const bool tooMany = box == TextTooManyPoints;
+    const bool onePoint = outcome.Drawn && outcome.CurvePoints == 1;
+    if (!fault && !tooMany && !onePoint) return "";
+    std::string cause;
+    try {
+        const Extended x1 = EditTextToFloat(inputs.X1), x2 = EditTextToFloat(inputs.X2);
+        const Extended y1 = EditTextToFloat(inputs.Y1), y2 = EditTextToFloat(inputs.Y2);
+        const Extended t1 = EditTextToFloat(inputs.T1), t2 = EditTextToFloat(inputs.T2);
+        const Extended segments = truncl(EditTextToFloat(inputs.Segments));
+        if (fault && x1 >= x2)
+            cause = "x1 must be less than x2";
+        else if (fault && y1 >= y2)
+            cause = "y1 must be less than y2";
+        else if (fault && segments == 0)
+            cause = "the number of segments must not be 0";
+        else if (tooMany && segments < 0)
+            cause = "the number of segments must be positive";
+        else if (tooMany && t1 == t2)
+            cause = "t1 equals t2: t never moves";
+        else if (onePoint && t1 > t2)
+            cause = "t1 is greater than t2: only the point at t1 is drawn";
+    } catch (const std::exception&) {
+        // A text too large to read faulted before anything could be explained.
+    }
+    ResetFloatingPointState();
+    return cause;
+}
+
 } // namespace
 
 TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve) {
@@ -137,6 +172,7 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
     if (boxes.empty()) {
         outcome.Drawn = true;
         outcome.CurvePoints = static_cast<int32_t>(outcome.Samples.size());
+        outcome.Cause = CauseOf(inputs, outcome);
         return outcome;
     }
     outcome.Message = boxes.front().Text;
@@ -146,5 +182,6 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
             {static_cast<int32_t>(outcome.Samples.size()), Draw2D->VarT, 0.0, {}, outcome.Message});
     if (!outcome.Samples.empty() && outcome.Samples.back().Message == outcome.Message)
         outcome.Where = WhereSamplingStopped(*Draw2D, outcome.Samples.back());
+    outcome.Cause = CauseOf(inputs, outcome);
     return outcome;
 }

@@ -40,6 +40,10 @@ struct TRenderOutcome {
     std::string Message;
     // "at sample 3 of 502, t = 0.025..." for a message of the formula at one sample.
     std::string Where;
+    // What in the inputs led to the box, where the box's text cannot say it ("x1 must be less
+    // than x2" for a division by zero); or, for a picture drawn, what makes it likely not the
+    // picture meant. Empty when there is nothing to add.
+    std::string Cause;
     // Whether sampling began (the window, the t range and the step were read and set), and
     // every sample it took, in order.
     bool Sampled = false;

@@ -203,6 +203,16 @@ std::string ReadReason(int code) {
     return "a damaged GIF: " + GifReason(code);
 }
 
+// A count of bytes as a reason says it.
+std::string Bytes(size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// A table's colour as TGifReader::Colours gives it.
+uint32_t ShownColour(const GifColorType& colour) {
+    return 0xFF000000u | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
+}
+
 // The rows of an image in the order its data holds them.
 std::vector<int> RowOrder(int height, bool interlaced) {
     std::vector<int> rows;
@@ -238,7 +248,6 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
     if (!std::isfinite(animation.Seconds) || animation.Seconds < 0 ||
         animation.Seconds * 100 > LargestDelay - HeldCentiseconds)
         throw std::invalid_argument("An animation's length must be 0 to 653 seconds.");
-    const int64_t total = std::llround(animation.Seconds * 100);
     const std::string line = StoredLine(figure.Texts);
     if (line.size() > LargestComment)
         throw std::invalid_argument("The inputs are too long for a GIF comment (" +
@@ -283,9 +292,7 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
         drawn = std::max(drawn, upTo);
         if (k == frames && !keeper.IsKept())
             throw std::logic_error("The animation's last frame is not the still picture.");
-        int64_t delay = EndOfFrame(k, frames, total) - EndOfFrame(k - 1, frames, total);
-        if (k == frames) delay += HeldCentiseconds;
-        writer.Put(static_cast<int>(delay), k == 1);
+        writer.Put(GifDelay(k, animation), k == 1);
     }
     if (!writer.ShowsBitmap())
         throw std::logic_error("The animation does not end on the still picture.");
@@ -296,6 +303,124 @@ std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animatio
     if (output.empty() || output.back() != ';')
         throw std::runtime_error("Cannot write the GIF: its end was not written.");
     return output;
+}
+
+int GifDelay(int k, const TAnimation& animation) {
+    const int64_t total = std::llround(animation.Seconds * 100);
+    int64_t delay =
+        EndOfFrame(k, animation.Frames, total) - EndOfFrame(k - 1, animation.Frames, total);
+    if (k == animation.Frames) delay += HeldCentiseconds;
+    return static_cast<int>(delay);
+}
+
+int64_t TGifOutline::Area() const {
+    int64_t area = 0;
+    for (const TGifFrameOutline& frame : Frames)
+        area += int64_t{frame.Width} * frame.Height;
+    return area;
+}
+
+bool ReadGifOutline(const std::vector<uint8_t>& bytes, TGifOutline& outline, std::string& error,
+                    int largestFrames) {
+    outline = {};
+    size_t at = 0;
+    auto fail = [&error](std::string reason) {
+        error = std::move(reason);
+        return false;
+    };
+    auto has = [&](size_t count) { return bytes.size() - at >= count; };
+    auto word = [&](size_t from) { return bytes[from] | bytes[from + 1] << 8; };
+    // The data sub-blocks that follow a block's start, each its length then its bytes; `take`
+    // sees each one's bytes.
+    auto subBlocks = [&](auto take) {
+        for (;;) {
+            if (!has(1)) return false;
+            size_t length = bytes[at++];
+            if (length == 0) return true;
+            if (!has(length)) return false;
+            take(&bytes[at], length);
+            at += length;
+        }
+    };
+    if (has(6) && std::memcmp(bytes.data(), "GIF87a", 6) && std::memcmp(bytes.data(), "GIF89a", 6))
+        return fail("not a GIF file");
+    if (!has(13)) return fail("the file is truncated");
+    outline.Width = word(6);
+    outline.Height = word(8);
+    uint8_t flags = bytes[10];
+    at = 13;
+    if (flags & 0x80) {
+        outline.GlobalColours = 2 << (flags & 7);
+        if (!has(3 * size_t(outline.GlobalColours))) return fail("the file is truncated");
+        at += 3 * size_t(outline.GlobalColours);
+    }
+    TGifFrameOutline next;
+    for (;;) {
+        if (!has(1)) return fail("the file is truncated");
+        uint8_t record = bytes[at++];
+        if (record == 0x3B) {
+            if (at != bytes.size())
+                return fail(Bytes(bytes.size() - at) + " after the GIF's end (its trailer)");
+            return true;
+        }
+        if (record == 0x2C) {
+            if (outline.Frames.size() >= static_cast<size_t>(std::max(largestFrames, 0)))
+                return fail("more than " + std::to_string(largestFrames) + " frames");
+            if (!has(10)) return fail("the file is truncated");
+            next.Left = word(at);
+            next.Top = word(at + 2);
+            next.Width = word(at + 4);
+            next.Height = word(at + 6);
+            uint8_t imageFlags = bytes[at + 8];
+            at += 9;
+            if (next.Width <= 0 || next.Height <= 0 || next.Left > outline.Width - next.Width ||
+                next.Top > outline.Height - next.Height)
+                return fail("a frame that does not lie inside the picture");
+            next.LocalTable = imageFlags & 0x80;
+            if (next.LocalTable) {
+                size_t table = 3 * (size_t{2} << (imageFlags & 7));
+                if (!has(table)) return fail("the file is truncated");
+                at += table;
+            }
+            if (!has(1)) return fail("the file is truncated");
+            ++at; // the smallest code size, which only decoding needs
+            if (!subBlocks([](const uint8_t*, size_t) {})) return fail("the file is truncated");
+            outline.Frames.push_back(next);
+            next = {};
+            continue;
+        }
+        if (record != 0x21) return fail("a damaged GIF: an unknown record");
+        if (!has(1)) return fail("the file is truncated");
+        uint8_t label = bytes[at++];
+        if (label == 0x01) return fail("a plain text block, text drawn over the frames");
+        std::string comment, application;
+        int block = 0;
+        bool overlong = false;
+        bool sound = subBlocks([&](const uint8_t* data, size_t length) {
+            if (label == 0xF9 && block == 0 && length >= 4) {
+                next.Disposal = (data[0] >> 2) & 7;
+                next.Delay = data[1] | data[2] << 8;
+                next.Transparent = (data[0] & 1) ? data[3] : -1;
+            } else if (label == 0xFE) {
+                if (comment.size() + length > LargestComment)
+                    overlong = true;
+                else
+                    comment.append(reinterpret_cast<const char*>(data), length);
+            } else if (label == 0xFF && block == 0) {
+                application.assign(reinterpret_cast<const char*>(data), length);
+            } else if (label == 0xFF && block == 1 && length == 3 && data[0] == 1 &&
+                       (application == "NETSCAPE2.0" || application == "ANIMEXTS1.0")) {
+                outline.Loops = data[1] | data[2] << 8;
+            }
+            ++block;
+        });
+        if (!sound) return fail("the file is truncated");
+        if (overlong)
+            return fail("a comment of more than " + std::to_string(LargestComment) + " bytes");
+        if (label == 0xFE && outline.Frames.empty() && outline.StoredLine.empty() &&
+            comment.starts_with(StoredLineMark))
+            outline.StoredLine = std::move(comment);
+    }
 }
 
 TGifReader::TGifReader(const std::vector<uint8_t>& bytes, int largestSide, int largestFrames)
@@ -342,8 +467,13 @@ bool TGifReader::Open(std::string& error) {
     if (!colors || !colors->Colors) return Fail(error, "a GIF without a global colour table");
     width_ = width;
     height_ = height;
-    for (int k = 0; k < colors->ColorCount && k < 256; ++k)
-        palette_[k] = {colors->Colors[k].Blue, colors->Colors[k].Green, colors->Colors[k].Red, 0};
+    // Numbers past the table show nothing, which no pixel may name.
+    colours_.assign(256, 0);
+    for (int k = 0; k < colors->ColorCount && k < 256; ++k) {
+        const GifColorType& colour = colors->Colors[k];
+        palette_[k] = {colour.Blue, colour.Green, colour.Red, 0};
+        colours_[k] = ShownColour(colour);
+    }
 
     for (;;) {
         GifRecordType type;
@@ -381,9 +511,13 @@ bool TGifReader::Next(std::string& error) {
         GifRecordType type;
         if (Gif().DGifGetRecordType(file_, &type) != GIF_OK)
             return Fail(error, ReadReason(file_->Error));
-        if (type == TERMINATE_RECORD_TYPE)
+        if (type == TERMINATE_RECORD_TYPE) {
+            // Whatever follows the trailer is no part of the picture, but may be another file.
+            if (at_ != bytes_.size())
+                return Fail(error,
+                            Bytes(bytes_.size() - at_) + " after the GIF's end (its trailer)");
             state_ = TState::Ended;
-        else if (type == IMAGE_DESC_RECORD_TYPE)
+        } else if (type == IMAGE_DESC_RECORD_TYPE)
             state_ = TState::BeforeImage;
         else if (type != EXTENSION_RECORD_TYPE)
             return Fail(error, "a damaged GIF: an unknown record");
@@ -423,11 +557,35 @@ bool TGifReader::ReadImage(std::string& error) {
     if (image.Width <= 0 || image.Height <= 0 || image.Left < 0 || image.Top < 0 ||
         image.Left > width_ - image.Width || image.Top > height_ - image.Height)
         return Fail(error, "a frame that does not lie inside the picture");
-    // Its indices would name other colours than the palette the frames come with.
-    if (image.ColorMap) return Fail(error, "a frame with a colour table of its own");
+    // The number of the colour each index of this frame shows: the global table's own
+    // indices, or numbers given to the colours of the frame's own table.
+    constexpr uint32_t NoColour = 0xFFFFFFFF;
+    uint32_t numbers[256];
+    std::fill_n(numbers, 256, NoColour);
+    bool wider = false;
+    if (const ColorMapObject* local = image.ColorMap) {
+        for (int k = 0; k < local->ColorCount && k < 256; ++k) {
+            uint32_t colour = ShownColour(local->Colors[k]);
+            if (numberOf_.empty())
+                for (int global = 0; global < 256; ++global)
+                    numberOf_.emplace(colours_[global], global);
+            auto known = numberOf_.find(colour);
+            if (known == numberOf_.end()) {
+                if (colours_.size() > 0xFFFF)
+                    return Fail(error, "more than 65536 colours in its frames");
+                known = numberOf_.emplace(colour, static_cast<uint32_t>(colours_.size())).first;
+                colours_.push_back(colour);
+            }
+            numbers[k] = known->second;
+            wider = wider || numbers[k] > 0xFF;
+        }
+    } else {
+        for (int k = 0; k < 256; ++k)
+            if (colours_[k] != 0) numbers[k] = static_cast<uint32_t>(k);
+    }
     // Every disposal is taken as "do not dispose", the only one our files use: each frame is
-    // drawn over the one before it as it stands.
-    if (picture_.empty()) {
+    // drawn over the one before it as it stands, the first over the screen's background.
+    if (picture_.empty() && wide_.empty()) {
         picture_.assign(static_cast<size_t>(width_) * height_,
                         static_cast<uint8_t>(file_->SBackGroundColor));
         changedTop_ = 0;
@@ -436,13 +594,26 @@ bool TGifReader::ReadImage(std::string& error) {
         changedTop_ = image.Top;
         changedRows_ = image.Height;
     }
+    if (wider && wide_.empty()) {
+        wide_.assign(picture_.begin(), picture_.end());
+        std::vector<uint8_t>().swap(picture_);
+    }
     line_.resize(image.Width);
     for (int row : RowOrder(image.Height, image.Interlace)) {
         if (Gif().DGifGetLine(file_, line_.data(), image.Width) != GIF_OK)
             return Fail(error, ReadReason(file_->Error));
-        uint8_t* to = &picture_[static_cast<size_t>(image.Top + row) * width_ + image.Left];
-        for (int column = 0; column < image.Width; ++column)
-            if (line_[column] != transparent_) to[column] = line_[column];
+        size_t at = static_cast<size_t>(image.Top + row) * width_ + image.Left;
+        for (int column = 0; column < image.Width; ++column) {
+            int index = line_[column];
+            if (index == transparent_) continue;
+            uint32_t number = numbers[index];
+            if (number == NoColour)
+                return Fail(error, "a pixel whose index is past its colour table");
+            if (wide_.empty())
+                picture_[at + column] = static_cast<uint8_t>(number);
+            else
+                wide_[at + column] = static_cast<uint16_t>(number);
+        }
     }
     transparent_ = -1;
     ++frames_;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDraw2D;
@@ -47,10 +48,51 @@ struct TAnimation {
 };
 std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animation);
 
+// How long frame k (1 to animation.Frames) of EncodeGif's GIF stays up, in centiseconds.
+int GifDelay(int k, const TAnimation& animation);
+
+// A GIF's blocks as they lie, walked without decoding an image: enough to tell whether it is
+// what EncodeGif would write before any of its pictures is decoded.
+struct TGifFrameOutline {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    // From the graphic control block before the image; -1 for a delay and transparent index
+    // it does not give.
+    int Delay = -1;
+    int Disposal = 0;
+    int Transparent = -1;
+    bool LocalTable = false;
+};
+struct TGifOutline {
+    int Width = 0;
+    int Height = 0;
+    // The entries of the global colour table; 0 without one.
+    int GlobalColours = 0;
+    // The loop count of the NETSCAPE2.0 block; -1 without one.
+    int Loops = -1;
+    // As TGifReader::StoredLine.
+    std::string StoredLine;
+    std::vector<TGifFrameOutline> Frames;
+    // The pixels the frames cover in all, which is what decoding them costs.
+    int64_t Area() const;
+};
+
+// Walks a GIF from its header to its trailer. Refuses, with a one-line reason, a damaged or
+// truncated file, one with bytes after its trailer, a frame outside the screen, more than
+// `largestFrames` frames, a comment of more than 64 KiB, or a plain text block (text a viewer
+// draws over the frames, which no picture of ours holds).
+bool ReadGifOutline(const std::vector<uint8_t>& bytes, TGifOutline& outline, std::string& error,
+                    int largestFrames = 1000);
+
 // A GIF read back frame by frame within bounds: at most `largestSide` pixels a side and
-// `largestFrames` frames, each comment at most 64 KiB, only the global colour table. Only the
+// `largestFrames` frames, each comment at most 64 KiB, a global colour table. Only the
 // picture shown so far is held, so a long animation of a large screen costs one picture of
-// memory; the bytes are read where they lie and must outlive the reader.
+// memory; the bytes are read where they lie and must outlive the reader. Each pixel is held
+// as a colour number (Colours), so that frames with colour tables of their own and
+// transparent indices compose as a viewer shows them; while every colour shown is one of the
+// global table's, the numbers are its indices, a byte a pixel.
 class TGifReader {
   public:
     explicit TGifReader(const std::vector<uint8_t>& bytes, int largestSide = 4000,
@@ -74,9 +116,15 @@ class TGifReader {
     // The first comment before the first image that holds inputs; empty when there is none.
     const std::string& StoredLine() const { return storedLine_; }
     const std::array<RGBQUAD, 256>& Palette() const { return palette_; }
-    // The frames read so far composed over one another: Width * Height indices, top row
-    // first; empty before the first frame.
+    // The frames read so far composed over one another: Width * Height colour numbers, top
+    // row first, a byte each (Picture) or, once a frame brings a colour the global table
+    // lacks, two bytes each (WidePicture); both empty before the first frame.
     const std::vector<uint8_t>& Picture() const { return picture_; }
+    const std::vector<uint16_t>& WidePicture() const { return wide_; }
+    bool Wide() const { return !wide_.empty(); }
+    // The colour each number shows, as opacity, red, green and blue from the highest byte
+    // down: the global table's entries first (opacity 0 past its end).
+    const std::vector<uint32_t>& Colours() const { return colours_; }
     int FrameCount() const { return frames_; }
     // The rows the last Next may have changed, from ChangedTop to ChangedTop + ChangedRows
     // (none once it answers false), so that a caller comparing pictures need not look at the
@@ -106,6 +154,10 @@ class TGifReader {
     std::string storedLine_;
     std::array<RGBQUAD, 256> palette_{};
     std::vector<uint8_t> picture_;
+    std::vector<uint16_t> wide_;
+    std::vector<uint32_t> colours_;
+    // Each colour's number, once a frame brings a table of its own.
+    std::unordered_map<uint32_t, uint32_t> numberOf_;
     std::vector<uint8_t> line_;
     int frames_ = 0;
     int changedTop_ = 0, changedRows_ = 0;

@@ -8,6 +8,8 @@
 #include "render/Files.h"
 #include "render/Options.h"
 #include "render/Outputs.h"
+#include "render/PdfObjects.h"
+#include "render/SvgDrawing.h"
 
 #include <unistd.h>
 
@@ -22,6 +24,10 @@ namespace {
 // Twice the largest file the program writes (a BMP at scale 8 is 16 MB): anything larger is
 // not one of its files, and is refused before a byte of it is read.
 constexpr size_t LargestFile = size_t{32} << 20;
+
+// No stored line of ours is longer; a note or '#' line beyond it is refused before a copy
+// of it is made.
+constexpr size_t LargestStoredLine = size_t{4} << 20;
 
 constexpr const char* FramesKeyword = "polarcurve.frames";
 constexpr const char* SecondsKeyword = "polarcurve.seconds";
@@ -89,6 +95,12 @@ struct TStoredFile {
     TImageTexts Texts;
     int Width = 0;
     int Height = 0;
+    // A GIF's blocks, known before any of its pictures is decoded.
+    TGifOutline Gif;
+    // What a vector copy draws, read with the file: a file that cannot be read so far is
+    // refused by --from as well as by --check.
+    TSvgDrawing Svg;
+    TPdfDrawing Pdf;
 };
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
@@ -105,26 +117,63 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
 }
 
-// The stored line of a table: among its leading '#' lines.
-std::string StoredLineOfTable(const std::vector<uint8_t>& bytes) {
-    size_t at = 0;
-    while (at < bytes.size() && bytes[at] == '#') {
-        size_t end = at;
-        while (end < bytes.size() && bytes[end] != '\n')
-            ++end;
-        std::string line(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(end));
-        if (line.rfind(std::string("# ") + StoredLineMark, 0) == 0) return line.substr(2);
-        at = end + 1;
+// The stored line of a table: among its leading '#' lines. Only that line is copied, and
+// only once it is found short enough to be one.
+std::string StoredLineOfTable(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string mark = std::string("# ") + StoredLineMark;
+    auto at = bytes.begin();
+    while (at != bytes.end() && *at == '#') {
+        auto end = std::find(at, bytes.end(), '\n');
+        if (static_cast<size_t>(end - at) >= mark.size() &&
+            std::equal(mark.begin(), mark.end(), at)) {
+            if (static_cast<size_t>(end - at) - 2 > LargestStoredLine)
+                Refuse(path, "stored inputs of more than " + std::to_string(LargestStoredLine) +
+                                 " bytes");
+            return std::string(at + 2, end);
+        }
+        at = end == bytes.end() ? end : end + 1;
+    }
+    return "";
+}
+
+// What a picture of ours could also be taken for by another program, in a few words; empty
+// when nothing. A PDF reader looks for its header anywhere in the first 1024 bytes, a ZIP
+// reader for the record that ends its archive in the last 64 KiB and 22 bytes.
+std::string OtherFormatIn(const std::vector<uint8_t>& bytes) {
+    constexpr std::string_view Pdf = "%PDF-";
+    auto same = [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); };
+    auto head = bytes.begin() +
+                static_cast<std::ptrdiff_t>(std::min(bytes.size(), size_t{1024} + Pdf.size() - 1));
+    auto pdf = std::search(bytes.begin(), head, Pdf.begin(), Pdf.end(), same);
+    if (pdf != head)
+        return "it is a PDF as well (\"%PDF-\" at byte " + std::to_string(pdf - bytes.begin() + 1) +
+               ")";
+    if (bytes.size() < 22) return "";
+    size_t first = bytes.size() > 65557 ? bytes.size() - 65557 : 0;
+    for (size_t at = bytes.size() - 22 + 1; at-- > first;) {
+        if (bytes[at] != 'P' || bytes[at + 1] != 'K' || bytes[at + 2] != 5 || bytes[at + 3] != 6)
+            continue;
+        // A central directory that lies before its end, as an archive's does.
+        uint64_t directory = LittleEndian32(bytes, at + 12),
+                 directoryAt = LittleEndian32(bytes, at + 16);
+        if (directoryAt + directory <= at)
+            return "it is a ZIP archive as well (the end of its central directory at byte " +
+                   std::to_string(at + 1) + ")";
     }
     return "";
 }
 
 TStoredFile ReadStoredFile(const std::string& path) {
     Stage = "reading " + path;
-    TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0};
+    TStoredFile file{path, ReadRegularFile(path, LargestFile), TFormat::Png, {}, 0, 0, {}, {}, {}};
     const std::vector<uint8_t>& bytes = file.Bytes;
     std::string error, line;
+    bool picture = StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "BM") ||
+                   StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a");
+    if (picture) {
+        std::string other = OtherFormatIn(bytes);
+        if (!other.empty()) Refuse(path, other);
+    }
     if (StartsWith(bytes, "\x89PNG")) {
         TPngOutline outline;
         if (!ReadPngOutline(bytes, outline, error)) Refuse(path, error);
@@ -135,25 +184,36 @@ TStoredFile ReadStoredFile(const std::string& path) {
     }
     if (StartsWith(bytes, "BM") && bytes.size() >= 54) {
         file.Format = TFormat::Bmp;
-        file.Width = static_cast<int32_t>(LittleEndian32(bytes, 18));
-        file.Height = static_cast<int32_t>(LittleEndian32(bytes, 22));
-        line = BmpNote(bytes);
+        TBmpOutline outline;
+        if (!ReadBmpOutline(bytes, outline, error, LargestStoredLine)) Refuse(path, error);
+        file.Width = outline.Width;
+        file.Height = outline.Height;
+        line = std::move(outline.Note);
     } else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) {
         file.Format = TFormat::Gif;
-        TGifReader gif(bytes);
-        if (!gif.Open(error)) Refuse(path, error);
-        file.Width = gif.Width();
-        file.Height = gif.Height();
-        line = gif.StoredLine();
+        // Its blocks are walked to the trailer, never decoded: cheap whatever they hold.
+        if (!ReadGifOutline(bytes, file.Gif, error, LargestFrames)) Refuse(path, error);
+        if (!file.Gif.GlobalColours) Refuse(path, "a GIF without a global colour table");
+        if (file.Gif.Frames.empty()) Refuse(path, "a GIF without an image");
+        if (file.Gif.Width > 8 * 500 || file.Gif.Height > 8 * 500)
+            Refuse(path, Format("a GIF of %d x %d pixels, more than %d a side", file.Gif.Width,
+                                file.Gif.Height, 8 * 500));
+        file.Width = file.Gif.Width;
+        file.Height = file.Gif.Height;
+        line = file.Gif.StoredLine;
     } else if (StartsWith(bytes, "%PDF-")) {
         file.Format = TFormat::Pdf;
-        line = StoredLineOfPdf(bytes);
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ReadPdfDrawing(text, file.Pdf, error)) Refuse(path, error);
+        line = file.Pdf.StoredLine;
     } else if (StartsWith(bytes, "<?xml") || StartsWith(bytes, "<svg")) {
         file.Format = TFormat::Svg;
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ReadSvgDrawing(text, file.Svg, error)) Refuse(path, error);
         line = StoredLineOfSvg(bytes);
     } else if (StartsWith(bytes, "#")) {
         file.Format = TFormat::Table;
-        line = StoredLineOfTable(bytes);
+        line = StoredLineOfTable(path, bytes);
     } else {
         Refuse(path, "not a file polarcurve-render writes (PNG, BMP, GIF, SVG, PDF or table)");
     }
@@ -251,9 +311,13 @@ TFormat OutputFormat(const std::string& output) {
                       "': give a .png, .bmp, .svg or .pdf name");
 }
 
+// The box's text as the window shows it, then in English for a formula's message, where the
+// formula stopped and what caused it.
 void ReportOutcome(const TRenderOutcome& outcome) {
-    Warn(outcome.Message);
+    std::string_view gloss = GlossOf(outcome.Message);
+    Warn(gloss.empty() ? outcome.Message : outcome.Message + " (" + std::string(gloss) + ")");
     if (!outcome.Where.empty()) Warn(outcome.Where);
+    if (!outcome.Cause.empty()) Warn(outcome.Cause);
 }
 
 TAnimation AnimationOf(const TOptions& options) {
@@ -304,22 +368,13 @@ std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
 
 // --- --check ---------------------------------------------------------------------------
 
-long DifferingPixels(const TIndexedImage& a, const TIndexedImage& b) {
-    long differing = 0;
-    for (size_t i = 0; i < a.Pixels.size(); ++i) {
-        const RGBQUAD& p = a.Palette[a.Pixels[i]];
-        const RGBQUAD& q = b.Palette[b.Pixels[i]];
-        differing += a.Pixels[i] != b.Pixels[i] || p.rgbRed != q.rgbRed ||
-                     p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue;
-    }
-    return differing;
-}
-
 std::string PixelsDiffer(long count) {
     return std::to_string(count) + (count == 1 ? " pixel differs" : " pixels differ");
 }
 
-// Compares a picture's pixels with the plane's; prints the count.
+// Compares the colours a picture's pixels show with the plane's; prints the count. The
+// indices need not agree: a picture saved again by another program may order its palette
+// otherwise and still show the same.
 bool CheckPicture(const TStoredFile& stored, int scale) {
     TIndexedImage picture;
     std::string error;
@@ -327,65 +382,99 @@ bool CheckPicture(const TStoredFile& stored, int scale) {
                                               : DecodeBmp(stored.Bytes, picture, error);
     if (!read) Refuse(stored.Path, error);
     TIndexedImage drawn = IndexedImageOf(*Draw2D->Image1->Bitmap(), scale);
-    long differing = DifferingPixels(drawn, picture);
+    const std::array<uint32_t, 256> shown = ShownColours(picture), drawnShown = ShownColours(drawn);
+    long differing = 0;
+    for (size_t i = 0; i < drawn.Pixels.size(); ++i)
+        differing += shown[picture.Pixels[i]] != drawnShown[drawn.Pixels[i]];
     Say(PixelsDiffer(differing));
     return differing == 0;
 }
 
+// A GIF's blocks against what EncodeGif writes for `animation` (Frames 0 when the count is
+// not known yet: then at most the 100 a default gives), before any of its images is decoded.
+void CheckGifOutline(const TStoredFile& stored, const TAnimation& animation) {
+    const TGifOutline& gif = stored.Gif;
+    const int frames = static_cast<int>(gif.Frames.size());
+    if (animation.Frames == 0 && frames > 100)
+        Refuse(stored.Path, Format("%d frames, more than the 100 its inputs can give", frames));
+    if (animation.Frames != 0 && frames != animation.Frames)
+        Refuse(stored.Path, Format("%d frame%s, not the %d its inputs give", frames,
+                                   frames == 1 ? "" : "s", animation.Frames));
+    if (gif.Loops != 0) Refuse(stored.Path, "a GIF that does not loop for ever");
+    for (int k = 1; k <= frames; ++k) {
+        const TGifFrameOutline& frame = gif.Frames[k - 1];
+        // Disposing of a frame otherwise than leaving it in place is nothing ours does, and
+        // reading such a file would show it wrong.
+        if (frame.Disposal > 1)
+            Refuse(stored.Path, Format("frame %d is disposed of (method %d) rather than left "
+                                       "in place",
+                                       k, frame.Disposal));
+        if (animation.Frames == 0) continue;
+        int delay = GifDelay(k, animation);
+        if (frame.Delay != delay)
+            Refuse(stored.Path, Format("frame %d shows for %d centiseconds, not the %d its "
+                                       "inputs give",
+                                       k, frame.Delay, delay));
+    }
+}
+
+// The colour of each pixel of row `row` of a reader's picture.
+template <class Number>
+void ShownRow(const std::vector<Number>& picture, const std::vector<uint32_t>& colours, int width,
+              int row, std::vector<uint32_t>& out) {
+    const Number* numbers = &picture[static_cast<size_t>(row) * width];
+    for (int column = 0; column < width; ++column)
+        out[column] = colours[numbers[column]];
+}
+
 // The stored GIF and the one drawn, read side by side one frame at a time so that only their
-// two pictures are held: 1000 frames at scale 8 kept whole would take 16 GB.
+// two pictures are held: 1000 frames at scale 8 kept whole would take 16 GB. Pixels are
+// compared by the colour they show after each frame's table and transparent index.
 bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
     int side = 500 * options.Scale.value_or(1);
+    const TAnimation animation = AnimationOf(options);
+    CheckGifOutline(stored, animation);
     const std::vector<uint8_t> drawnBytes = Encode(TFormat::Gif, outcome, options);
-    TGifReader file(stored.Bytes, side, LargestFrames), drawn(drawnBytes, side, LargestFrames);
     std::string error;
+    TGifOutline drawnOutline;
+    if (!ReadGifOutline(drawnBytes, drawnOutline, error, LargestFrames))
+        throw std::runtime_error("cannot read back the GIF drawn: " + error);
+    // Decoding costs what the frames cover: past twice the drawing's and one screen more, it
+    // is not the drawing's file, and decoding it would only take time.
+    const int64_t largestArea = 2 * drawnOutline.Area() + int64_t{side} * side;
+    if (stored.Gif.Area() > largestArea)
+        Refuse(stored.Path, Format("its frames cover %lld pixels, far more than the drawing's %lld",
+                                   static_cast<long long>(stored.Gif.Area()),
+                                   static_cast<long long>(drawnOutline.Area())));
+
+    TGifReader file(stored.Bytes, side, LargestFrames), drawn(drawnBytes, side, LargestFrames);
     if (!file.Open(error)) Refuse(stored.Path, error);
     if (!drawn.Open(error)) throw std::runtime_error("cannot read back the GIF drawn: " + error);
-    if (file.Width() != drawn.Width() || file.Height() != drawn.Height())
-        Refuse(stored.Path, Format("%dx%d pixels, the drawing %dx%d", file.Width(), file.Height(),
-                                   drawn.Width(), drawn.Height()));
-    // A file may hold as many full-screen frames as the bounds allow, each costing a full
-    // decode: past twice the rows the drawing's frames hold, it is not the drawing's file,
-    // and reading it further would only take time.
-    long drawnRows = 0, fileRows = 0;
-    {
-        TGifReader count(drawnBytes, side, LargestFrames);
-        if (count.Open(error))
-            while (count.Next(error))
-                drawnRows += count.ChangedRows();
-    }
-    const long largestRows = 2 * drawnRows + 2L * side;
     auto next = [&](TGifReader& reader) {
-        if (reader.Next(error)) {
-            if (&reader == &file && (fileRows += reader.ChangedRows()) > largestRows)
-                Refuse(stored.Path, "its frames hold far more than the drawing's (frame " +
-                                        std::to_string(reader.FrameCount()) + ")");
-            return true;
-        }
+        if (reader.Next(error)) return true;
         if (error.empty()) return false;
         if (&reader == &file) Refuse(stored.Path, error);
         throw std::runtime_error("cannot read back the GIF drawn: " + error);
     };
-    // A pixel differs when its index or its colour does; with one colour table per file, the
-    // colour of an index both share differs or not for the whole file.
-    bool sameColour[256];
-    for (int k = 0; k < 256; ++k) {
-        const RGBQUAD &p = file.Palette()[k], &q = drawn.Palette()[k];
-        sameColour[k] = p.rgbRed == q.rgbRed && p.rgbGreen == q.rgbGreen && p.rgbBlue == q.rgbBlue;
-    }
     // Each frame is counted whole, but only the rows either frame drew into are counted again.
     const int width = drawn.Width(), height = drawn.Height();
     std::vector<long> rowDiffering(height, 0);
+    std::vector<uint32_t> fileRow(width), drawnRow(width);
     auto touched = [](const TGifReader& reader, int row) {
         return row >= reader.ChangedTop() && row - reader.ChangedTop() < reader.ChangedRows();
+    };
+    auto shownRow = [width](const TGifReader& reader, int row, std::vector<uint32_t>& out) {
+        if (reader.Wide())
+            ShownRow(reader.WidePicture(), reader.Colours(), width, row, out);
+        else
+            ShownRow(reader.Picture(), reader.Colours(), width, row, out);
     };
     long shown = 0, differing = 0;
     int firstFrame = 0;
     for (;;) {
         bool more = next(file), moreDrawn = next(drawn);
         if (!more || !moreDrawn) {
-            // Both are read to their end, so that a damaged tail is refused and the counts of
-            // frames can be told.
+            // Both are read to their end, so that a damaged tail is refused.
             while (more && next(file)) {
             }
             while (moreDrawn && next(drawn)) {
@@ -394,11 +483,11 @@ bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TO
         }
         for (int row = 0; row < height; ++row) {
             if (!touched(file, row) && !touched(drawn, row)) continue;
-            const uint8_t* a = &file.Picture()[static_cast<size_t>(row) * width];
-            const uint8_t* b = &drawn.Picture()[static_cast<size_t>(row) * width];
+            shownRow(file, row, fileRow);
+            shownRow(drawn, row, drawnRow);
             long here = 0;
             for (int column = 0; column < width; ++column)
-                here += a[column] != b[column] || !sameColour[a[column]];
+                here += fileRow[column] != drawnRow[column];
             shown += here - rowDiffering[row];
             rowDiffering[row] = here;
         }
@@ -421,6 +510,30 @@ bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const 
     std::vector<uint8_t> drawn = Encode(stored.Format, outcome, options);
     if (drawn == stored.Bytes) {
         Say(Format("the same %zu bytes", drawn.size()));
+        return true;
+    }
+    if (stored.Format == TFormat::Svg || stored.Format == TFormat::Pdf) {
+        // Another cairo spells the same drawing otherwise: what is drawn is compared, not
+        // the library's framing around it.
+        std::string_view text(reinterpret_cast<const char*>(drawn.data()), drawn.size());
+        std::string error, difference;
+        if (stored.Format == TFormat::Svg) {
+            TSvgDrawing drawing;
+            if (!ReadSvgDrawing(text, drawing, error))
+                throw std::runtime_error("cannot read back the SVG drawn: " + error);
+            difference = SvgDrawingDifference(stored.Svg, drawing);
+        } else {
+            TPdfDrawing drawing;
+            if (!ReadPdfDrawing(text, drawing, error))
+                throw std::runtime_error("cannot read back the PDF drawn: " + error);
+            difference = PdfDrawingDifference(stored.Pdf, drawing);
+        }
+        if (!difference.empty()) {
+            Say("draws differently: " + difference);
+            return false;
+        }
+        Say(Format("draws the same (written by another cairo: %zu bytes against the drawing's %zu)",
+                   stored.Bytes.size(), drawn.size()));
         return true;
     }
     size_t at =
@@ -447,6 +560,11 @@ int Check(TOptions& options) {
                                 std::to_string(side) + " its scale " +
                                 std::to_string(*options.Scale) + " gives");
 
+    if (stored.Format == TFormat::Gif) {
+        // Known from the inputs alone, so checked before anything is drawn or decoded.
+        CheckGifOutline(stored, {options.Frames.value_or(0), options.Seconds.value_or(4.0)});
+    }
+
     Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, stored.Format == TFormat::Gif);
     if (!outcome.Drawn) ReportOutcome(outcome);
@@ -463,6 +581,9 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
            const TOptions& options) {
     Stage = std::string("encoding the ") + NameOf(format) + " for " + path;
     std::vector<uint8_t> bytes = Encode(format, outcome, options);
+    // Every file of ours holds at least its inputs: nothing at all is an encoder that failed
+    // without saying so.
+    if (bytes.empty()) throw std::runtime_error(std::string("an empty ") + NameOf(format));
     Stage = "writing " + path;
     if (DeferWrites) {
         Run->Deferred.push_back(
@@ -509,7 +630,10 @@ int Render(TOptions& options) {
 
     Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
-    if (!outcome.Drawn) ReportOutcome(outcome);
+    if (!outcome.Drawn)
+        ReportOutcome(outcome);
+    else if (!outcome.Cause.empty())
+        Warn("polarcurve-render: " + outcome.Cause);
     // The table shows where sampling stopped, which is its point when Draw ends in a box.
     if (!options.Table.empty() && outcome.Sampled)
         Write(TFormat::Table, options.Table, outcome, options);

@@ -4,6 +4,7 @@
 #include "platform/core/FontRaster.h"
 #include "platform/core/RunTime.h"
 #include "render/CairoLibrary.h"
+#include "render/PdfObjects.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,7 +19,7 @@
 
 namespace {
 
-// A PDF keeps its dates; a fixed one makes the same figure give the same bytes. cairo 1.16
+// A PDF keeps its dates; a fixed one makes the same figure give the same bytes. cairo (1.16, 1.18)
 // writes a date given to it without the "D:" a PDF date begins with: the same date to the
 // minute, with the prefix, takes exactly as many bytes, so it replaces cairo's without moving
 // any offset the cross-reference table holds.
@@ -33,7 +34,17 @@ constexpr size_t SvgMetadataReach = 64 * 1024;
 
 constexpr std::string_view SvgMetadataOpen = "<metadata>";
 constexpr std::string_view SvgMetadataClose = "</metadata>";
-constexpr std::string_view PdfKeywordsOpen = "/Keywords (";
+
+// A library that fails names itself: a broken or foreign libcairo must not pass for ours.
+[[noreturn]] void CairoFailed(const std::string& what) {
+    throw std::runtime_error(std::string("cairo failed: ") + what + " (" + CairoSoname + ")");
+}
+
+// A status's text; a broken library may have none.
+std::string StatusText(cairo_status_t status) {
+    const char* text = Cairo().status_to_string(status);
+    return text ? text : "status " + std::to_string(static_cast<int>(status));
+}
 
 // --- Faces --------------------------------------------------------------------------------
 
@@ -228,6 +239,7 @@ void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
 void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     cairo_t* cr = Cairo().create(surface);
+    if (!cr) CairoFailed("no drawing context");
     cairo_font_options_t* options = Cairo().font_options_create();
     Cairo().font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     Cairo().font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -252,8 +264,7 @@ void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
     Cairo().show_page(cr);
     cairo_status_t status = Cairo().status(cr);
     Cairo().destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cairo: ") + Cairo().status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -267,12 +278,27 @@ struct SurfaceDeleter {
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// Finishes the surface, so that every byte has reached `bytes`, and checks that it all went.
-void Finish(cairo_surface_t* surface) {
+SurfacePointer MadeSurface(cairo_surface_t* surface) {
+    if (!surface) CairoFailed("no surface");
+    cairo_status_t status = Cairo().surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        Cairo().surface_destroy(surface);
+        CairoFailed(StatusText(status));
+    }
+    return SurfacePointer(surface);
+}
+
+// Finishes the surface, so that every byte has reached `bytes`, and checks that it all went
+// and begins as a file of `format` begins.
+void Finish(cairo_surface_t* surface, const std::vector<uint8_t>& bytes, std::string_view start,
+            const char* format) {
     Cairo().surface_finish(surface);
     cairo_status_t status = Cairo().surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cairo: ") + Cairo().status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
+    if (bytes.empty()) CairoFailed(std::string("it wrote no ") + format + " at all");
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 1024).find(start) == text.npos)
+        CairoFailed(std::string("what it wrote is not an ") + format);
 }
 
 std::string FormulaOf(const TStoredTexts& texts) {
@@ -328,18 +354,18 @@ std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
-        SurfacePointer surface(Cairo().svg_surface_create_for_stream(
+        SurfacePointer surface = MadeSurface(Cairo().svg_surface_create_for_stream(
             AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
         // Plain user units: one unit is one plane pixel wherever the file is shown.
         Cairo().svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_USER);
         DrawFigure(surface.get(), figure);
-        Finish(surface.get());
+        Finish(surface.get(), bytes, "<svg", "SVG");
     }
     NumberPageGroupOne(bytes);
     std::string_view text = ViewOf(bytes);
     size_t svg = text.find("<svg");
     size_t end = svg == text.npos ? svg : text.find('>', svg);
-    if (end == text.npos) throw std::runtime_error("cairo wrote no <svg> element");
+    if (end == text.npos) CairoFailed("it wrote no <svg> element");
     std::string metadata = "\n";
     metadata += SvgMetadataOpen;
     metadata += StoredLine(figure.Texts);
@@ -353,9 +379,13 @@ std::vector<uint8_t> EncodePdf(const TFigure& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
-        SurfacePointer surface(Cairo().pdf_surface_create_for_stream(
+        SurfacePointer surface = MadeSurface(Cairo().pdf_surface_create_for_stream(
             AppendBytes, &bytes, bitmap.Width(), bitmap.Height()));
         cairo_surface_t* pdf = surface.get();
+        // PDF 1.4 has no object streams: cairo 1.18 would otherwise pack the document
+        // information, and with it the stored inputs and the dates fixed below, into a
+        // compressed one, where no other cairo puts them.
+        Cairo().pdf_surface_restrict_to_version(pdf, CAIRO_PDF_VERSION_1_4);
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE,
                                          TitleOf(figure.Texts).c_str());
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, VersionLine().c_str());
@@ -364,7 +394,7 @@ std::vector<uint8_t> EncodePdf(const TFigure& figure) {
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
         DrawFigure(pdf, figure);
-        Finish(pdf);
+        Finish(pdf, bytes, "%PDF-", "PDF");
     }
     PrefixDates(bytes);
     return bytes;
@@ -384,13 +414,13 @@ std::string StoredLineOfSvg(const std::vector<uint8_t>& bytes) {
 }
 
 std::string StoredLineOfPdf(const std::vector<uint8_t>& bytes) {
-    std::string_view text = ViewOf(bytes);
-    std::string opening = std::string(PdfKeywordsOpen) + StoredLineMark;
-    // The document information comes last: the last such key is the file's own.
-    size_t start = text.rfind(opening);
-    if (start == text.npos) return "";
-    start += PdfKeywordsOpen.size();
-    size_t end = text.find(')', start);
-    if (end == text.npos) return "";
-    return std::string(text.substr(start, end - start));
+    TPdfDocument document;
+    std::string error;
+    if (!document.Read(ViewOf(bytes), error)) return "";
+    const TPdfValue* info = document.Trailer().Find("Info");
+    const TPdfValue* keywords = info ? document.Resolve(*info).Find("Keywords") : nullptr;
+    if (!keywords) return "";
+    const TPdfValue& text = document.Resolve(*keywords);
+    if (!text.Is(TPdfValue::TKind::String) || text.Text.rfind(StoredLineMark, 0) != 0) return "";
+    return text.Text;
 }

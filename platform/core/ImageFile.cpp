@@ -458,6 +458,9 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
         return false;
     }
     png_set_read_fn(png, &context, PngRead);
+    // Compressed data past the pixels' end is where another file could hide; libpng would
+    // only warn of it.
+    png_set_benign_errors(png, 0);
     png_set_user_limits(png, LargestSide, LargestSide);
     // No chunk of ours, nor the text it may inflate to, comes near this.
     png_set_chunk_malloc_max(png, size_t{8} << 20);
@@ -478,6 +481,12 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
     image.Palette.fill({});
     for (int k = 0; k < paletteSize && k < 256; ++k)
         image.Palette[k] = {palette[k].blue, palette[k].green, palette[k].red, 0};
+    image.Alpha = Opaque();
+    png_bytep alpha = nullptr;
+    int alphaSize = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphaSize, nullptr) & PNG_INFO_tRNS)
+        for (int k = 0; k < alphaSize && k < 256; ++k)
+            image.Alpha[k] = alpha[k];
     int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     image.Pixels.assign(static_cast<size_t>(image.Width) * image.Height, 0);
@@ -486,6 +495,11 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
             png_read_row(png, image.Pixels.data() + static_cast<size_t>(row) * image.Width,
                          nullptr);
     png_read_end(png, info);
+    // An index past the palette shows no colour the file defines.
+    if (paletteSize < 256 &&
+        std::any_of(image.Pixels.begin(), image.Pixels.end(),
+                    [paletteSize](uint8_t index) { return index >= paletteSize; }))
+        png_error(png, "a pixel whose index is past the palette");
     png_textp texts = nullptr;
     int textCount = png_get_text(png, info, &texts, nullptr);
     image.Texts.clear();
@@ -507,6 +521,11 @@ bool ReadPng(TIndexedImage& image, PngContext& context) {
 // Reading a picture's inputs back must not decode its pixels, and libpng would allocate what
 // a chunk's length claims before finding the file too short: the chunks are walked here, each
 // bound checked before anything is allocated.
+
+// A count of bytes as a reason says it.
+std::string Bytes(size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
 uint32_t BigEndian32(const uint8_t* at) {
     return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
@@ -733,14 +752,14 @@ std::string BmpNote(const std::vector<uint8_t>& bytes) {
     size_t from = FileHeaderSize + headerSize + 4 * size_t{colors};
     size_t to = std::min<size_t>(Get32(bytes, 10), bytes.size());
     if (headerSize > bytes.size() || from >= to) return "";
-    std::string note(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(to));
-    return note.substr(0, note.find('\0'));
+    auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+    return std::string(begin, std::find(begin, bytes.begin() + static_cast<std::ptrdiff_t>(to), 0));
 }
 
-bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {
-    auto fail = [&error](const char* reason) {
-        error = reason;
+bool ReadBmpOutline(const std::vector<uint8_t>& bytes, TBmpOutline& outline, std::string& error,
+                    size_t largestNote) {
+    auto fail = [&error](std::string reason) {
+        error = std::move(reason);
         return false;
     };
     if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
@@ -752,22 +771,58 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::str
     int32_t height = static_cast<int32_t>(Get32(bytes, 22));
     if (Get16(bytes, 26) != 1 || Get16(bytes, 28) != 8 || Get32(bytes, 30) != 0)
         return fail("not an uncompressed 8-bit BMP");
-    bool topDown = height < 0;
-    int64_t rows = topDown ? -int64_t{height} : height;
+    int64_t rows = height < 0 ? -int64_t{height} : height;
     if (width <= 0 || width > LargestSide || rows == 0 || rows > LargestSide)
         return fail("unsupported BMP size");
     uint32_t colors = Get32(bytes, 46);
     if (colors == 0) colors = 256;
     if (colors > 256) return fail("damaged BMP colour table");
-    size_t tableAt = FileHeaderSize + headerSize;
-    if (tableAt + 4 * size_t{colors} > bytes.size()) return fail("the file is truncated");
+    // Every length the header gives must agree with the file's own before anything is
+    // decoded: whatever lies past the pixels is no part of the picture.
+    size_t tableEnd = FileHeaderSize + headerSize + 4 * size_t{colors};
+    size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    size_t pixelBytes = stride * static_cast<size_t>(rows);
+    size_t offset = Get32(bytes, 10);
+    if (tableEnd > bytes.size() || offset < tableEnd || offset > bytes.size() ||
+        pixelBytes > bytes.size() - offset)
+        return fail("the file is truncated");
+    if (Get32(bytes, 2) != bytes.size())
+        return fail("a BMP of " + std::to_string(bytes.size()) + " bytes whose header gives " +
+                    std::to_string(Get32(bytes, 2)));
+    if (bytes.size() - offset != pixelBytes)
+        return fail(Bytes(bytes.size() - offset - pixelBytes) + " after the BMP's pixels");
+    uint32_t declaredPixels = Get32(bytes, 34);
+    if (declaredPixels != 0 && declaredPixels != pixelBytes)
+        return fail("a BMP whose header gives " + std::to_string(declaredPixels) +
+                    " bytes of pixels for " + std::to_string(pixelBytes));
+    auto noteBegin = bytes.begin() + static_cast<std::ptrdiff_t>(tableEnd);
+    auto gapEnd = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+    auto noteEnd = std::find(noteBegin, gapEnd, 0);
+    if (static_cast<size_t>(noteEnd - noteBegin) > largestNote)
+        return fail("a note of more than " + std::to_string(largestNote) + " bytes");
+    if (std::any_of(noteEnd, gapEnd, [](uint8_t byte) { return byte != 0; }))
+        return fail("bytes after the note before the BMP's pixels");
+    outline.Width = width;
+    outline.Height = static_cast<int>(rows);
+    outline.Note.assign(noteBegin, noteEnd);
+    return true;
+}
+
+bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error) {
+    TBmpOutline outline;
+    if (!ReadBmpOutline(bytes, outline, error)) return false;
+    const int width = outline.Width;
+    const int64_t rows = outline.Height;
+    bool topDown = static_cast<int32_t>(Get32(bytes, 22)) < 0;
+    uint32_t colors = Get32(bytes, 46);
+    if (colors == 0) colors = 256;
+    size_t tableAt = FileHeaderSize + Get32(bytes, 14);
     size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
     size_t offset = Get32(bytes, 10);
-    if (offset > bytes.size() || stride * rows > bytes.size() - offset)
-        return fail("the file is truncated");
     image.Width = width;
     image.Height = static_cast<int>(rows);
     image.Palette.fill({});
+    image.Alpha = Opaque();
     for (uint32_t k = 0; k < colors; ++k)
         image.Palette[k] = {bytes[tableAt + 4 * k], bytes[tableAt + 4 * k + 1],
                             bytes[tableAt + 4 * k + 2], 0};
@@ -777,8 +832,23 @@ bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::str
         std::copy_n(&bytes[offset + stride * fileRow], width,
                     image.Pixels.data() + static_cast<size_t>(row) * width);
     }
+    if (colors < 256 && std::any_of(image.Pixels.begin(), image.Pixels.end(),
+                                    [colors](uint8_t index) { return index >= colors; })) {
+        error = "a pixel whose index is past the colour table";
+        return false;
+    }
     image.Texts.clear();
     return true;
+}
+
+std::array<uint32_t, 256> ShownColours(const TIndexedImage& image) {
+    std::array<uint32_t, 256> colours;
+    for (int k = 0; k < 256; ++k) {
+        const RGBQUAD& entry = image.Palette[k];
+        colours[k] = uint32_t{image.Alpha[k]} << 24 | uint32_t{entry.rgbRed} << 16 |
+                     uint32_t{entry.rgbGreen} << 8 | entry.rgbBlue;
+    }
+    return colours;
 }
 
 bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std::string& error,
@@ -849,6 +919,10 @@ bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std
             }
             outline.Texts.push_back(std::move(text));
         } else if (!std::strcmp(type, "IEND")) {
+            if (at != bytes.size()) {
+                error = Bytes(bytes.size() - at) + " after the PNG's end (IEND)";
+                return false;
+            }
             return true;
         }
     }

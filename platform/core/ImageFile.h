@@ -17,6 +17,12 @@ class TBitmap;
 // printable ASCII.
 using TImageTexts = std::vector<std::pair<std::string, std::string>>;
 
+inline std::array<uint8_t, 256> Opaque() {
+    std::array<uint8_t, 256> alpha;
+    alpha.fill(255);
+    return alpha;
+}
+
 // An 8-bit indexed picture as it travels to and from a file.
 struct TIndexedImage {
     int Width = 0;
@@ -24,8 +30,15 @@ struct TIndexedImage {
     // Width * Height indices, row-major, top row first, no padding.
     std::vector<uint8_t> Pixels;
     std::array<RGBQUAD, 256> Palette{};
+    // Each index's opacity as a file read gives it (a PNG's tRNS), 255 where it says none;
+    // writing ignores it.
+    std::array<uint8_t, 256> Alpha = Opaque();
     TImageTexts Texts;
 };
+
+// The colour each index shows, as red, green, blue and opacity in one number: two pictures
+// show the same where these agree, whatever their indices.
+std::array<uint32_t, 256> ShownColours(const TIndexedImage& image);
 
 // The bitmap's indices and colour table, each pixel enlarged to scale x scale (1 to 8).
 // Throws std::invalid_argument for another scale.
@@ -75,14 +88,32 @@ struct TPngTextLimits {
 // Reads a PNG's header and text chunks (tEXt and zTXt from Latin-1, iTXt as it is, each value
 // with whatever bytes it holds) without decoding a pixel: walks the chunks up to IEND,
 // checking each one's length and CRC. Refuses, with a one-line reason in `error`, anything
-// past the limits, a damaged or truncated file, or one without IHDR first.
+// past the limits, a damaged or truncated file, one without IHDR first, or one with bytes
+// after IEND.
 bool ReadPngOutline(const std::vector<uint8_t>& bytes, TPngOutline& outline, std::string& error,
                     const TPngTextLimits& limits = {});
 
-// Reads an 8-bit indexed PNG with its text chunks (tEXt and zTXt from Latin-1, iTXt as it is).
-// Anything else, or a damaged or truncated file, returns false with a one-line reason in
-// `error`; `image` is then unspecified.
+// Reads an 8-bit indexed PNG with its text chunks (tEXt and zTXt from Latin-1, iTXt as it is)
+// and the opacity its tRNS chunk gives. Anything else, a damaged or truncated file, data
+// after the pixels' compressed stream, or a pixel whose index is past the palette returns
+// false with a one-line reason in `error`; `image` is then unspecified.
 bool DecodePng(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error);
 
-// Reads an uncompressed 8-bit palette BMP, bottom-up or top-down; false with a reason otherwise.
+// What a BMP says of itself apart from its pixels, once its header is found sound: its size
+// and the note between its colour table and its pixels.
+struct TBmpOutline {
+    int Width = 0;
+    int Height = 0;
+    std::string Note;
+};
+
+// Reads an uncompressed 8-bit palette BMP's header and note without touching a pixel. Refuses,
+// with a one-line reason, any other kind of BMP, a size it cannot be, a file whose length is
+// not the one its header gives (bytes after the pixels included), a note longer than
+// `largestNote` or bytes other than NUL after it.
+bool ReadBmpOutline(const std::vector<uint8_t>& bytes, TBmpOutline& outline, std::string& error,
+                    size_t largestNote = size_t{4} << 20);
+
+// Reads an uncompressed 8-bit palette BMP, bottom-up or top-down, as ReadBmpOutline finds it
+// sound; false with a reason otherwise, or for a pixel whose index is past the colour table.
 bool DecodeBmp(const std::vector<uint8_t>& bytes, TIndexedImage& image, std::string& error);

@@ -167,7 +167,13 @@ TEST(MessageTable, EveryMessageHasATextOfItsOwn) {
         }
         EXPECT_FALSE(text.empty()) << "message " << value;
         EXPECT_TRUE(texts.insert(text).second) << "message " << value << " repeats " << text;
+        // Every message reaches the render tool's reader with an English gloss, found by
+        // its text.
+        EXPECT_FALSE(GlossOf(text).empty()) << "message " << value << " has no gloss";
+        EXPECT_EQ(GlossOf(text), MessageTable[value].Gloss);
     }
+    EXPECT_TRUE(GlossOf("").empty());
+    EXPECT_TRUE(GlossOf("Floating point overflow").empty());
 }
 
 // --- Faults of the run time -------------------------------------------------------------

@@ -189,8 +189,11 @@ check_deb() {
     # opened only when needed (cairo, giflib, fontconfig), are named by hand.
     local needed="libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 fonts-dejavu-core"
     [ "$RENDER" = 1 ] && needed="$needed libfreetype6 libpng16-16 libfontconfig1 libgif7 libcairo2"
+    # Debian 13 renamed libraries whose interface holds a time_t (libqt6core6t64,
+    # libpng16-16t64): either name of the same library will do.
     for package in $needed; do
-        grep -qx -- "$package" <<<"$depends" || fail "the package does not depend on $package"
+        grep -qxF -e "$package" -e "${package}t64" <<<"$depends" ||
+            fail "the package does not depend on $package"
     done
 
     same_lists "package contents" "$(expected_files | sed 's|^|usr/|')" \

@@ -49,7 +49,7 @@ std::string DrawLabelsCapturingStderr() {
 void ExpectEveryLabelCharacterInked() {
     for (int height : {10, -10, -11, -12, -15})
         for (const char* character : LabelCharacters) {
-            const TTextMask& mask = TextMaskOf(TFont{"MS Sans Serif", height}, character);
+            const TTextMask mask = TextMaskOf(TFont{"MS Sans Serif", height}, character);
             EXPECT_GT(mask.Width, 0) << character << " at " << height;
             EXPECT_TRUE(HasInk(mask)) << character << " at " << height;
         }
@@ -60,7 +60,7 @@ TEST(PlaneFace, FoundThroughFontconfigDrawsTheSamePixelsSilently) {
     std::string said = DrawLabelsCapturingStderr();
     EXPECT_EQ(said, "");
     EXPECT_EQ(TextFaceFamily(TFont{"MS Sans Serif", 10}), "DejaVu Sans");
-    const TTextMask& mask = TextMaskOf(TFont{"MS Sans Serif", 10}, "-12");
+    const TTextMask mask = TextMaskOf(TFont{"MS Sans Serif", 10}, "-12");
     std::string picture;
     for (int y = 0; y < mask.Height; ++y) {
         for (int x = 0; x < mask.Width; ++x)

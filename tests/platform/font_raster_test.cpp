@@ -65,7 +65,7 @@ TEST_P(Sizes, CellAndAdvancesAsQtMeasuredThem) {
     EXPECT_EQ(TextCellHeight(font), size.cellHeight);
     EXPECT_EQ(TextAdvance(font, "0"), size.advanceOfZero);
     EXPECT_EQ(TextAdvance(font, "-12"), size.advanceOfMinus12);
-    const TTextMask& mask = TextMaskOf(font, "-12");
+    const TTextMask mask = TextMaskOf(font, "-12");
     EXPECT_EQ(mask.Width, size.advanceOfMinus12);
     EXPECT_EQ(mask.Height, size.cellHeight);
     EXPECT_EQ(mask.Ink.size(), static_cast<size_t>(mask.Width) * mask.Height);
@@ -108,7 +108,7 @@ TEST(FontRaster, AxisLabelsKeepTheirPixels) {
 // "-3" must never read "3": the minus sign has ink at every size the plane and panel use.
 TEST(FontRaster, MinusSignHasInk) {
     for (int height : {10, -10, -11, -12, -15, 0}) {
-        const TTextMask& mask = TextMaskOf(FontOfHeight(height), "-");
+        const TTextMask mask = TextMaskOf(FontOfHeight(height), "-");
         EXPECT_GT(mask.Width, 0) << height;
         EXPECT_TRUE(HasInk(mask)) << height;
     }
@@ -116,10 +116,10 @@ TEST(FontRaster, MinusSignHasInk) {
 
 TEST(FontRaster, BlanksAndEmptyTextHaveNoInk) {
     TFont font = FontOfHeight(10);
-    const TTextMask& blanks = TextMaskOf(font, "    ");
+    const TTextMask blanks = TextMaskOf(font, "    ");
     EXPECT_GT(blanks.Width, 0);
     EXPECT_FALSE(HasInk(blanks));
-    const TTextMask& empty = TextMaskOf(font, "");
+    const TTextMask empty = TextMaskOf(font, "");
     EXPECT_EQ(empty.Width, 0);
     EXPECT_TRUE(empty.Ink.empty());
 }

@@ -144,7 +144,8 @@ TEST(Batch, EachLineWritesWhatARunOfItsOwnWrites) {
         EXPECT_EQ(row[2], std::to_string(Lines[k].ExitCode)) << Lines[k].Text;
         EXPECT_EQ(singleExits[k], Lines[k].ExitCode) << Lines[k].Text;
     }
-    EXPECT_EQ(manifest[2][3], "Nepřípustný argument logaritmu");
+    EXPECT_EQ(manifest[2][3],
+              "Nepřípustný argument logaritmu (the logarithm of a number that is not positive)");
     EXPECT_EQ(manifest[3][3], "polarcurve-render: unknown option '--colour'");
     EXPECT_EQ(manifest[8][3], "polarcurve-render: --t2 '2*pi' is read as 2");
     EXPECT_EQ(manifest[9][3], "0 pixels differ");
@@ -263,7 +264,7 @@ std::string OnATerminal(const TScratchFolder& folder, const std::vector<std::str
 // lines of their own, in the order of the lines, whichever worker ran them. Elsewhere the
 // standard error holds just what the lines say.
 TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
-    const std::string said = "lines.txt:2: Chybny vyraz\n"
+    const std::string said = "lines.txt:2: Chybny vyraz (the formula is not well formed)\n"
                              "lines.txt:3: polarcurve-render: unknown option '--bogus'\n"
                              "lines.txt:3: Try 'polarcurve-render --help' for the options.\n";
     for (const char* jobs : {"1", "2"}) {
@@ -287,8 +288,8 @@ TEST(Batch, ProgressOnATerminalMakesWayForWhatTheLinesSay) {
             ScreenLines(OnATerminal(folder, {"--batch", "lines.txt", "-j", jobs}, true, status));
         const std::vector<std::string> reports = {
             "1\ta.png\t0\t",
-            "lines.txt:2: Chybny vyraz",
-            "2\t-\t1\tChybny vyraz",
+            "lines.txt:2: Chybny vyraz (the formula is not well formed)",
+            "2\t-\t1\tChybny vyraz (the formula is not well formed)",
             "lines.txt:3: polarcurve-render: unknown option '--bogus'",
             "lines.txt:3: Try 'polarcurve-render --help' for the options.",
             "3\t-\t2\tpolarcurve-render: unknown option '--bogus'",

@@ -1,6 +1,7 @@
 // polarcurve-render against files and targets that are not what they seem: pictures that
 // claim more than they hold, things that are not files, interrupted writes, links and long
 // names. Every refusal must be quick, small and name the file.
+#include "platform/core/ImageFile.h"
 #include "tests/render/RenderToolRun.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestSupport.h"
@@ -86,13 +87,182 @@ std::string End() {
     return Chunk("IEND", "");
 }
 
+// --- Files of ours made hostile ----------------------------------------------------------
+
+std::string LittleEndian(uint32_t value, int bytes = 4) {
+    std::string out;
+    for (int k = 0; k < bytes; ++k)
+        out += static_cast<char>(value >> (8 * k));
+    return out;
+}
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<uint8_t>(bytes[at + 2]) << 16 |
+           uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
+}
+
+// What the tool writes with `options` (which name "made.EXT") in the folder of `path`.
+std::string Written(const std::string& path, std::vector<std::string> options) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    TProgramRun run = RunProgram(Tool, options, folder);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    std::string made = folder + "/" + options.back();
+    std::string bytes = ReadWholeFile(made);
+    std::filesystem::remove(made);
+    return bytes;
+}
+
+std::string Rose(const std::string& path, const std::string& extension) {
+    if (extension == "gif") return Written(path, {"--frames", "5", "--animate", "made.gif"});
+    return Written(path, {"-o", "made." + extension});
+}
+
+// A PNG's chunks with one more after the first of `type`.
+std::string InsertChunkAfter(const std::string& png, const std::string& type,
+                             const std::string& chunk) {
+    size_t at = 8;
+    for (;;) {
+        uint32_t length =
+            static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+            static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]);
+        std::string here = png.substr(at + 4, 4);
+        at += 12 + length;
+        if (here == type) return png.substr(0, at) + chunk + png.substr(at);
+    }
+}
+
+// The smallest archive that holds a file: one stored entry, its directory and its end.
+std::string ZipArchive() {
+    const std::string name = "a.txt", data = "hidden\n";
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    std::string sizes = LittleEndian(crc) + LittleEndian(static_cast<uint32_t>(data.size())) +
+                        LittleEndian(static_cast<uint32_t>(data.size())) +
+                        LittleEndian(static_cast<uint32_t>(name.size()), 2) + LittleEndian(0, 2);
+    std::string local =
+        "PK\x03\x04" + LittleEndian(10, 2) + LittleEndian(0, 6) + sizes + name + data;
+    std::string directory = "PK\x01\x02" + LittleEndian(10, 2) + LittleEndian(10, 2) +
+                            LittleEndian(0, 6) + sizes + LittleEndian(0, 8) + LittleEndian(0, 4) +
+                            LittleEndian(0) + name;
+    return local + directory + "PK\x05\x06" + LittleEndian(0, 4) + LittleEndian(1, 2) +
+           LittleEndian(1, 2) + LittleEndian(static_cast<uint32_t>(directory.size())) +
+           LittleEndian(static_cast<uint32_t>(local.size())) + LittleEndian(0, 2);
+}
+
+// A GIF's header and global colour table of 256 greys, a comment with the stored inputs and
+// the block that makes it loop, as the tool begins its own.
+std::string GifStart(int side, const std::string& storedLine) {
+    std::string gif = "GIF89a" + LittleEndian(side, 2) + LittleEndian(side, 2) + "\xF7" +
+                      std::string("\xFF\0", 2);
+    for (int k = 0; k < 256; ++k)
+        gif += std::string(3, static_cast<char>(k));
+    gif += "\x21\xFE";
+    for (size_t at = 0; at < storedLine.size(); at += 255) {
+        std::string part = storedLine.substr(at, 255);
+        gif += static_cast<char>(part.size()) + part;
+    }
+    gif += std::string("\0\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 20);
+    return gif;
+}
+
+std::string StoredLine(int scale, int frames) {
+    return "polarcurve-inputs;polarcurve.formula=3*sin%286*t%29;polarcurve.x1=-4;"
+           "polarcurve.x2=4;polarcurve.y1=-4;polarcurve.y2=4;polarcurve.t1=0;polarcurve.t2=6.28;"
+           "polarcurve.segments=500;polarcurve.axes=on;polarcurve.scale=" +
+           std::to_string(scale) + ";polarcurve.frames=" + std::to_string(frames) +
+           ";polarcurve.seconds=4;";
+}
+
+// A graphic control block (left in place, `delay` centiseconds) and an image of index 0 at
+// (left, top), its LZW data given.
+std::string GifFrame(int delay, int left, int top, int width, int height, const std::string& lzw) {
+    std::string frame = std::string("\x21\xF9\x04\x04", 4) + LittleEndian(delay, 2) +
+                        std::string("\0\0\x2C", 3) + LittleEndian(left, 2) + LittleEndian(top, 2) +
+                        LittleEndian(width, 2) + LittleEndian(height, 2) + std::string("\0\x08", 2);
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        std::string part = lzw.substr(at, 255);
+        frame += static_cast<char>(part.size()) + part;
+    }
+    return frame + std::string(1, '\0');
+}
+
+// `pixels` of index 0 as a GIF's LZW codes of 8-bit pixels, coded as giflib codes them: each
+// code one pixel longer than the one before, so that a few kilobytes hold a whole screen.
+std::string UniformLzw(uint64_t pixels) {
+    std::string out;
+    uint64_t buffer = 0;
+    int filled = 0, width = 9, free = 258, largest = 512;
+    auto put = [&](int code) {
+        buffer |= uint64_t(code) << filled;
+        for (filled += width; filled >= 8; filled -= 8, buffer >>= 8)
+            out += static_cast<char>(buffer & 0xFF);
+        if (free >= largest && code <= 4095) largest = 1 << ++width;
+    };
+    auto codeOf = [](uint64_t run) { return run == 1 ? 0 : static_cast<int>(256 + run); };
+    put(256);
+    uint64_t run = 1;
+    for (uint64_t k = 1; k < pixels; ++k) {
+        if (256 + run + 1 < static_cast<uint64_t>(free)) {
+            ++run;
+            continue;
+        }
+        put(codeOf(run));
+        if (free >= 4095) {
+            put(256);
+            free = 258;
+            width = 9;
+            largest = 512;
+        } else {
+            ++free;
+        }
+        run = 1;
+    }
+    put(codeOf(run));
+    put(257);
+    if (filled > 0) out += static_cast<char>(buffer & 0xFF);
+    return out;
+}
+
+// A file of exactly 32 MiB, the most the tool reads, beginning with `start`.
+void WriteLargest(const std::string& path, const std::string& start) {
+    WriteBytes(path, start);
+    std::filesystem::resize_file(path, std::uintmax_t{32} << 20);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLARCURVE_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define POLARCURVE_UNDER_ASAN 1
+#endif
+
+// Far under what the reproductions took (seconds, and up to 2 GB), with room for the
+// sanitizers' own memory.
+constexpr long LargestKilobytes = 100 * 1024;
+constexpr double LongestSeconds = 5.0;
+#ifdef POLARCURVE_UNDER_ASAN
+constexpr long SanitizerKilobytes = 64 * 1024;
+#else
+constexpr long SanitizerKilobytes = 0;
+#endif
+// A file of the largest size read is held once, not copied.
+constexpr long LargestFileKilobytes = 48 * 1024 + SanitizerKilobytes;
+
 struct HostileRow {
     const char* Name;
     // Made in the folder under the name "hostile".
     std::function<void(const std::string& path)> Make;
     // What the message must say after "cannot read hostile: ".
     std::string Reason;
-    bool CheckToo = true;
+    // Where --check reads the file and finds it differs rather than refusing it, what it says.
+    std::string Verdict = {};
+    // Whether --from, which takes only the inputs, refuses it too.
+    bool FromRefuses = true;
+    long LargestKilobytes = ::LargestKilobytes;
+    double LongestCpuSeconds = 1.0;
 };
 
 void PrintTo(const HostileRow& row, std::ostream* out) {
@@ -175,36 +345,309 @@ const HostileRow HostileRows[] = {
          bmp[28] = 8;
          WriteBytes(path, bmp);
      },
-     "a BMP without stored inputs"},
+     "the file is truncated"},
+    {"PaletteAllTransparent",
+     [](const std::string& path) {
+         WriteBytes(path, InsertChunkAfter(Rose(path, "png"), "PLTE",
+                                           Chunk("tRNS", std::string(256, '\0'))));
+     },
+     "", "250000 pixels differ\n", false},
+    {"PngWithAZipAppended",
+     [](const std::string& path) { WriteBytes(path, Rose(path, "png") + ZipArchive()); },
+     "it is a ZIP archive as well"},
+    {"PngWithAZipInsideAChunk",
+     [](const std::string& path) {
+         WriteBytes(path, InsertChunkAfter(Rose(path, "png"), "IDAT", Chunk("ziPp", ZipArchive())));
+     },
+     "it is a ZIP archive as well"},
+    {"GifThatIsAPdfToo",
+     [](const std::string& path) {
+         std::string gif = Rose(path, "gif");
+         const std::string pdf = "%PDF-1.4 1 0 obj<<>>endobj";
+         gif.insert(13 + 3 * 256, "\x21\xFE" + std::string(1, static_cast<char>(pdf.size())) + pdf +
+                                      std::string(1, '\0'));
+         WriteBytes(path, gif);
+     },
+     "it is a PDF as well (\"%PDF-\" at byte 785)"},
+    {"BmpThatIsAPdfToo",
+     [](const std::string& path) {
+         // In colour table entries the rose does not use: its pixels show the same.
+         std::string bmp = Rose(path, "bmp");
+         bmp.replace(54 + 4 * 100, 9, "%PDF-1.4\n");
+         WriteBytes(path, bmp);
+     },
+     "it is a PDF as well"},
+    {"PngDataAfterItsEnd",
+     [](const std::string& path) { WriteBytes(path, Rose(path, "png") + "after the end"); },
+     "13 bytes after the PNG's end (IEND)"},
+    {"BmpDataAfterItsPixels",
+     [](const std::string& path) {
+         std::string bmp = Rose(path, "bmp") + std::string(16, 'x');
+         bmp.replace(2, 4, LittleEndian(static_cast<uint32_t>(bmp.size())));
+         WriteBytes(path, bmp);
+     },
+     "16 bytes after the BMP's pixels"},
+    {"BmpLongerThanItsHeaderSays",
+     [](const std::string& path) { WriteBytes(path, Rose(path, "bmp") + std::string(16, 'x')); },
+     "whose header gives"},
+    {"GifDataAfterItsTrailer",
+     [](const std::string& path) { WriteBytes(path, Rose(path, "gif") + "after the end"); },
+     "13 bytes after the GIF's end (its trailer)"},
+    {"TinyGifDeclaringAThousandFrames",
+     [](const std::string& path) {
+         // A 4000 x 4000 screen and inputs that give 1000 frames at scale 8, one frame of one
+         // pixel: drawing and decoding the frames it should hold took 20 s.
+         WriteBytes(path, GifStart(4000, StoredLine(8, 1000)) +
+                              GifFrame(210, 0, 0, 1, 1, UniformLzw(1)) + ";");
+     },
+     "1 frame, not the 1000 its inputs give", "", false},
+    {"GifOfFullScreenFramesDecompressingFar",
+     [](const std::string& path) {
+         // Forty frames as the inputs give them, delays and all, each a whole 4000 x 4000
+         // screen in a few kilobytes: 640 million pixels to decode.
+         const std::string lzw = UniformLzw(4000 * 4000);
+         std::string gif = GifStart(4000, StoredLine(8, 40));
+         for (int k = 1; k <= 40; ++k)
+             gif += GifFrame(k == 40 ? 210 : 10, 0, 0, 4000, 4000, lzw);
+         WriteBytes(path, gif + ";");
+     },
+     "far more than the drawing's", "", false},
+    {"LargestBmpWithTheHeaderOfASmallOne",
+     [](const std::string& path) {
+         std::string header = "BM" + LittleEndian(263078) + LittleEndian(0) + LittleEndian(1078) +
+                              LittleEndian(40) + LittleEndian(500) + LittleEndian(500) +
+                              LittleEndian(1, 2) + LittleEndian(8, 2) + LittleEndian(0) +
+                              LittleEndian(250000) + LittleEndian(3780) + LittleEndian(3780) +
+                              LittleEndian(256) + LittleEndian(0);
+         WriteLargest(path, header);
+     },
+     "a BMP of 33554432 bytes whose header gives 263078", "", true, LargestFileKilobytes},
+    {"LargestTableOfOneStoredLine",
+     [](const std::string& path) { WriteLargest(path, "# polarcurve-inputs;polarcurve.formula="); },
+     "stored inputs of more than 4194304 bytes", "", true, LargestFileKilobytes},
+};
+
+// --- SVG and PDF files made by hand --------------------------------------------------------
+
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
+// `size` spaces deflated a megabyte at a time: the test's own memory counts in the peak of
+// every program it starts afterwards.
+std::string DeflatedSpaces(size_t size) {
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    const std::string chunk(1 << 20, ' ');
+    std::string out;
+    char buffer[65536];
+    for (size_t left = size;;) {
+        size_t take = std::min(left, chunk.size());
+        left -= take;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        zs.avail_in = static_cast<uInt>(take);
+        int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            result = deflate(&zs, flush);
+            out.append(buffer, sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+        if (left == 0 && result == Z_STREAM_END) break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// A PDF of `objects` whose trailer names catalog 1.
+std::string Pdf(const std::string& objects) {
+    return "%PDF-1.4\n" + objects + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+std::string PdfStream(int number, const std::string& dictionary, const std::string& data) {
+    return std::to_string(number) + " 0 obj\n<< " + dictionary + " /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+}
+
+const HostileRow VectorRows[] = {
+    {"SvgWithEntitiesOfEntities",
+     [](const std::string& path) {
+         std::string entities = "<!ENTITY a0 \"" + std::string(1000, 'x') + "\">";
+         for (int k = 1; k < 10; ++k)
+             entities += "<!ENTITY a" + std::to_string(k) + " \"" +
+                         Repeated("&a" + std::to_string(k - 1) + ";", 10) + "\">";
+         WriteBytes(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [" + entities +
+                              "]>\n<svg><metadata>&a9;</metadata></svg>\n");
+     },
+     "a document type declaration"},
+    {"SvgNestedDeep",
+     [](const std::string& path) { WriteBytes(path, "<svg>" + Repeated("<g>", 1'000'000)); },
+     "elements nested deeper than 64"},
+    {"SvgOfTooManyElements",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg>" + Repeated("<g/>", 1'000'000) + "</svg>");
+     },
+     "more than 100000 elements"},
+    {"SvgUsesMultiplyingUses",
+     [](const std::string& path) {
+         std::string svg = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>"
+                           "<path id=\"u0\" d=\"M 0 0 L 1 1\"/>";
+         for (int k = 1; k < 8; ++k)
+             svg += "<g id=\"u" + std::to_string(k) + "\">" +
+                    Repeated("<use xlink:href=\"#u" + std::to_string(k - 1) + "\"/>", 10) + "</g>";
+         WriteBytes(path, svg + "</defs><use xlink:href=\"#u7\"/></svg>");
+     },
+     "more than 100000 painted elements"},
+    {"SvgUseOfItself",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg><g id=\"a\"><use href=\"#a\"/></g></svg>");
+     },
+     "uses nested deeper than 8"},
+    {"SvgPathOfMillionsOfNumbers",
+     [](const std::string& path) {
+         WriteBytes(path, "<svg><path d=\"M 0 0" + Repeated(" L 1 1", 600'000) + "\"/></svg>");
+     },
+     "more than 1000000 numbers in its shapes"},
+    {"SvgWithAnEntityOfHtml",
+     [](const std::string& path) { WriteBytes(path, "<svg><metadata>&nbsp;</metadata></svg>"); },
+     "an entity other than the five XML predefines"},
+    {"SvgNeverClosed", [](const std::string& path) { WriteBytes(path, "<svg><g>"); },
+     "<g> is never closed"},
+    {"PdfObjectStreamInflatingFar",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf(PdfStream(2, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                        DeflatedSpaces(size_t{200} << 20))));
+     },
+     "a stream that inflates to more than 4 MiB"},
+    {"PdfObjectStreamsInflatingFarTogether",
+     [](const std::string& path) {
+         std::string objects;
+         for (int k = 2; k < 6; ++k)
+             objects += PdfStream(k, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+                                  DeflatedSpaces(size_t{3} << 20));
+         WriteBytes(path, Pdf(objects));
+     },
+     "streams that inflate to more than 8 MiB"},
+    {"PdfObjectStreamClaimingABillionObjects",
+     [](const std::string& path) {
+         WriteBytes(path,
+                    Pdf(PdfStream(2, "/Type /ObjStm /N 1000000000 /First 4 /Filter /FlateDecode",
+                                  Deflated("1 0 "))));
+     },
+     "object stream 2 claims what it does not hold"},
+    {"PdfNestedDeep",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj\n" + Repeated("[", 1'000'000) + "\nendobj\n"));
+     },
+     "object 1 is damaged"},
+    {"PdfOfTooManyValues",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj\n[" + Repeated("0 ", 2'000'000) + "]\nendobj\n"));
+     },
+     "more than 500000 values in its objects"},
+    {"PdfOfTooManyObjects",
+     [](const std::string& path) {
+         std::string objects;
+         for (int k = 1; k <= 200'001; ++k)
+             objects += std::to_string(k) + " 0 obj 0 endobj\n";
+         WriteBytes(path, Pdf(objects));
+     },
+     "more than 200000 objects"},
+    {"PdfPageTreeOfItself",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [2 0 R] >> endobj\n"));
+     },
+     "a page tree deeper than 32"},
+    {"PdfStreamWithoutItsEnd",
+     [](const std::string& path) {
+         WriteBytes(path, Pdf("1 0 obj << /Length 9 0 R >>\nstream\n" + std::string(1000, 'x')));
+     },
+     "object 1 has a stream without its end"},
+    {"PdfWithoutATrailer",
+     [](const std::string& path) { WriteBytes(path, "%PDF-1.4\n1 0 obj << >> endobj\n"); },
+     "a PDF without a trailer"},
 };
 
 class Hostile : public testing::TestWithParam<HostileRow> {};
-
-// Far under what the reproductions took (seconds, and up to 2 GB), with room for the
-// sanitizers' own memory.
-constexpr long LargestKilobytes = 100 * 1024;
-constexpr double LongestSeconds = 5.0;
 
 TEST_P(Hostile, RefusedQuicklyWithTheFileAndTheReason) {
     const HostileRow& row = GetParam();
     TScratchFolder folder;
     row.Make(folder / "hostile");
     for (const char* option : {"--from", "--check"}) {
+        bool from = std::string(option) == "--from";
         std::vector<std::string> arguments = {option, "hostile"};
-        if (std::string(option) == "--from") arguments.insert(arguments.end(), {"-o", "out.png"});
+        if (from) arguments.insert(arguments.end(), {"-o", "out.png"});
         TProgramRun run = Render(folder, arguments);
+        EXPECT_LT(run.PeakKilobytes, row.LargestKilobytes) << option;
+        EXPECT_LT(run.Seconds, LongestSeconds) << option;
+        EXPECT_LT(run.CpuSeconds, row.LongestCpuSeconds) << option;
+        if (from && !row.FromRefuses) {
+            // Its inputs are sound: only --check has reason to look further.
+            EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+            std::filesystem::remove(folder / "out.png");
+            continue;
+        }
+        if (!from && !row.Verdict.empty()) {
+            EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+            EXPECT_EQ(run.Output, row.Verdict);
+            EXPECT_EQ(run.Errors, "");
+            continue;
+        }
         EXPECT_EQ(run.ExitCode, 3) << option << ": " << run.Errors;
         std::string start = "polarcurve-render: cannot read hostile: ";
         EXPECT_EQ(run.Errors.rfind(start, 0), 0u) << option << ": " << run.Errors;
         EXPECT_NE(run.Errors.find(row.Reason), std::string::npos) << option << ": " << run.Errors;
         EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
-        EXPECT_LT(run.PeakKilobytes, LargestKilobytes) << option;
-        EXPECT_LT(run.Seconds, LongestSeconds) << option;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, Hostile, testing::ValuesIn(HostileRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Vector, Hostile, testing::ValuesIn(VectorRows), RowName());
+
+// Another program saving the picture again may order its palette otherwise: what each pixel
+// shows is what is checked, not its index.
+TEST(RenderTool, APictureSavedWithItsPaletteReorderedChecksTheSame) {
+    TScratchFolder folder;
+    auto moved = [](int index) { return static_cast<uint8_t>((index * 7 + 3) % 256); };
+    for (std::string name : {"rose.png", "rose.bmp"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Render(folder, {"-o", name}).ExitCode, 0);
+        std::string bytes = ReadWholeFile(folder / name);
+        if (name == "rose.png") {
+            TIndexedImage image;
+            std::string error;
+            ASSERT_TRUE(DecodePng({bytes.begin(), bytes.end()}, image, error)) << error;
+            TIndexedImage reordered = image;
+            for (int k = 0; k < 256; ++k)
+                reordered.Palette[moved(k)] = image.Palette[k];
+            for (uint8_t& pixel : reordered.Pixels)
+                pixel = moved(pixel);
+            std::vector<uint8_t> encoded = EncodePng(reordered);
+            bytes.assign(encoded.begin(), encoded.end());
+        } else {
+            // The colour table's entries of four bytes at 54, the pixels where the header says.
+            std::string table = bytes.substr(54, 1024);
+            for (int k = 0; k < 256; ++k)
+                bytes.replace(54 + 4 * moved(k), 4, table.substr(4 * k, 4));
+            size_t offset = LittleEndian32(bytes, 10);
+            for (size_t at = offset; at < bytes.size(); ++at)
+                bytes[at] = static_cast<char>(moved(static_cast<uint8_t>(bytes[at])));
+        }
+        ASSERT_NE(bytes, ReadWholeFile(folder / name));
+        WriteBytes(folder / name, bytes);
+        TProgramRun check = Render(folder, {"--check", name});
+        EXPECT_EQ(check.ExitCode, 0) << check.Errors;
+        EXPECT_EQ(check.Output, "0 pixels differ\n");
+    }
+}
 
 TEST(RenderTool, FromReadsNoPixelsAndCheckDecodesOnlySizesItWrites) {
     TScratchFolder folder;
@@ -405,15 +848,6 @@ TEST(RenderTool, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
     EXPECT_EQ(errors, "polarcurve-render: cannot write big.bmp: File too large\n");
     EXPECT_TRUE(FolderEntries(folder).empty());
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POLARCURVE_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define POLARCURVE_UNDER_ASAN 1
-#endif
 
 TEST(RenderTool, RunningOutOfMemorySaysWhatCouldNotBeDone) {
 #ifdef POLARCURVE_UNDER_ASAN

@@ -22,9 +22,11 @@ struct TProgramRun {
     int ExitCode = -1;
     std::string Output;
     std::string Errors;
-    // The largest resident set the program reached, and how long it ran.
+    // The largest resident set the program reached, how long it ran, and the processor time
+    // it took (user and system), which a busy machine does not stretch as it does the first.
     long PeakKilobytes = 0;
     double Seconds = 0.0;
+    double CpuSeconds = 0.0;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -69,6 +71,8 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
         }
         run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.PeakKilobytes = usage.ru_maxrss;
+        auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+        run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);

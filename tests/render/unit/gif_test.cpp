@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -483,6 +484,83 @@ TEST(GifReader, ComposesEachFrameOverTheOneBefore) {
     EXPECT_EQ(std::make_pair(reader.ChangedTop(), reader.ChangedRows()), std::make_pair(0, 10));
     ASSERT_TRUE(reader.Next(error)) << error;
     EXPECT_EQ(std::make_pair(reader.ChangedTop(), reader.ChangedRows()), std::make_pair(4, 2));
+}
+
+TEST(GifReader, AFrameWithATableOfItsOwnShowsItsColours) {
+    // Global: index k is grey k. The second frame's own table names grey 9 at index 0, a
+    // colour the global table lacks at index 1, and makes index 2 transparent.
+    std::vector<uint8_t> bytes;
+    int status = 0;
+    GifFileType* file = EGifOpen(&bytes, AppendMemory, &status);
+    ASSERT_TRUE(file);
+    EGifSetGifVersion(file, true);
+    GifColorType greys[256];
+    for (int k = 0; k < 256; ++k)
+        greys[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k), static_cast<uint8_t>(k)};
+    ColorMapObject global{256, 8, false, greys};
+    ASSERT_EQ(EGifPutScreenDesc(file, 3, 1, 8, 0, &global), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(file, 0, 0, 3, 1, false, nullptr), GIF_OK);
+    GifPixelType first[3] = {5, 5, 5};
+    ASSERT_EQ(EGifPutLine(file, first, 3), GIF_OK);
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, 10, 2};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ASSERT_EQ(EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+    GifColorType own[4] = {{9, 9, 9}, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}};
+    ColorMapObject local{4, 2, false, own};
+    ASSERT_EQ(EGifPutImageDesc(file, 0, 0, 3, 1, false, &local), GIF_OK);
+    GifPixelType second[3] = {0, 1, 2};
+    ASSERT_EQ(EGifPutLine(file, second, 3), GIF_OK);
+    ASSERT_EQ(EGifCloseFile(file, &status), GIF_OK);
+
+    TGifReader reader(bytes);
+    std::string error;
+    ASSERT_TRUE(reader.Next(error)) << error;
+    EXPECT_FALSE(reader.Wide()) << "global colours only: a byte a pixel";
+    EXPECT_EQ(reader.Picture(), std::vector<uint8_t>(3, 5));
+    ASSERT_TRUE(reader.Next(error)) << error;
+    ASSERT_TRUE(reader.Wide());
+    std::vector<uint32_t> shown;
+    for (uint16_t number : reader.WidePicture())
+        shown.push_back(reader.Colours()[number]);
+    EXPECT_EQ(shown, (std::vector<uint32_t>{0xFF090909, 0xFF010203, 0xFF050505}));
+    EXPECT_FALSE(reader.Next(error));
+    EXPECT_EQ(error, "");
+}
+
+TEST(GifOutline, WalksTheBlocksAsTheToolWritesThem) {
+    TDrawn drawn{TRenderInputs{}};
+    const TAnimation animation{7, 1.5};
+    std::vector<uint8_t> bytes = drawn.Encode(animation.Frames, animation.Seconds);
+    TGifOutline outline;
+    std::string error;
+    ASSERT_TRUE(ReadGifOutline(bytes, outline, error)) << error;
+    EXPECT_EQ(outline.Width, 500);
+    EXPECT_EQ(outline.GlobalColours, 256);
+    EXPECT_EQ(outline.Loops, 0);
+    EXPECT_EQ(outline.StoredLine, StoredLine(drawn.Figure().Texts));
+    std::vector<TStoredFrame> frames = StoredFrames(bytes);
+    ASSERT_EQ(outline.Frames.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const TGifFrameOutline& frame = outline.Frames[k];
+        EXPECT_EQ(std::make_tuple(frame.Left, frame.Top, frame.Width, frame.Height, frame.Delay),
+                  std::make_tuple(frames[k].Left, frames[k].Top, frames[k].Width, frames[k].Height,
+                                  frames[k].Delay));
+        EXPECT_EQ(frame.Delay, GifDelay(static_cast<int>(k) + 1, animation));
+    }
+
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(ReadGifOutline(longer, outline, error));
+    EXPECT_EQ(error, "1 byte after the GIF's end (its trailer)");
+    for (size_t cut : {size_t{12}, size_t{800}, bytes.size() / 2, bytes.size() - 1}) {
+        EXPECT_FALSE(
+            ReadGifOutline({bytes.begin(), bytes.begin() + static_cast<long>(cut)}, outline, error))
+            << cut;
+        EXPECT_EQ(error, "the file is truncated") << cut;
+    }
+    EXPECT_FALSE(ReadGifOutline(TGifBytes(1, 1).Images(3).End(), outline, error, 2));
+    EXPECT_EQ(error, "more than 2 frames");
 }
 
 TEST(GifReader, EndsOnceAndRefusesForGood) {

@@ -1,6 +1,9 @@
 // The plane as SVG and PDF: the curve at the mapping's exact coordinates, the axes and labels
 // where the bitmap has them, the same bytes for the same figure, the inputs carried inside.
 #include "render/Outputs.h"
+#include "render/PdfObjects.h"
+#include "render/SvgDrawing.h"
+#include "tests/render/Respelt.h"
 
 #include "plane/Draw2D.h"
 #include "platform/core/FontRaster.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string_view>
 
@@ -53,22 +57,46 @@ struct TVertex {
 };
 using TPolyline = std::vector<TVertex>;
 
-// The subpaths of the one path stroked in the curve's blue, as cairo wrote its data.
-std::vector<TPolyline> CurveInSvg(std::string_view svg) {
+TSvgDrawing SvgDrawingOf(const std::vector<uint8_t>& svg) {
+    TSvgDrawing drawing;
+    std::string error;
+    EXPECT_TRUE(ReadSvgDrawing(TextOf(svg), drawing, error)) << error;
+    return drawing;
+}
+
+TPdfDrawing PdfDrawingOf(std::string_view pdf) {
+    TPdfDrawing drawing;
+    std::string error;
+    EXPECT_TRUE(ReadPdfDrawing(pdf, drawing, error)) << error;
+    return drawing;
+}
+
+// The subpaths of the one path stroked in the curve's blue, as the SVG draws it.
+std::vector<TPolyline> CurveInSvg(const TSvgDrawing& drawing) {
     std::vector<TPolyline> lines;
-    size_t blue = svg.find("stroke:rgb(0%,0%,100%)");
-    if (blue == svg.npos) return lines;
-    EXPECT_EQ(svg.find("stroke:rgb(0%,0%,100%)", blue + 1), svg.npos) << "more than one path";
-    size_t start = svg.find(" d=\"", blue) + 4, end = svg.find('"', start);
-    std::istringstream data(std::string(svg.substr(start, end - start)));
-    std::string command;
-    TVertex vertex{};
-    while (data >> command >> vertex.X >> vertex.Y) {
-        if (command == "M") lines.emplace_back();
-        EXPECT_TRUE(command == "M" || command == "L") << command;
+    const TSvgPainted* curve = nullptr;
+    for (const TSvgPainted& element : drawing.Elements) {
+        auto stroke = element.Style.find("stroke");
+        if (stroke == element.Style.end() || stroke->second != "rgb(0%,0%,100%)") continue;
+        EXPECT_EQ(curve, nullptr) << "more than one path";
+        curve = &element;
+    }
+    if (!curve) return lines;
+    const TSvgPath& path = curve->Geometry;
+    size_t number = 0;
+    for (char command : path.Commands) {
+        EXPECT_TRUE(command == 'M' || command == 'L') << command;
+        if (command == 'M') lines.emplace_back();
+        if (command != 'M' && command != 'L') break;
+        TVertex vertex{path.Numbers[number], path.Numbers[number + 1]};
+        number += 2;
         EXPECT_FALSE(lines.empty());
+        // cairo ends each subpath with a moveto back to its start, which draws nothing.
         if (!lines.empty()) lines.back().push_back(vertex);
     }
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const TPolyline& line) { return line.size() < 2; }),
+                lines.end());
     return lines;
 }
 
@@ -147,7 +175,7 @@ TEST(VectorCurve, TheSvgPathRunsThroughTheUnroundedPointsAndBreaksWhereTheBitmap
         TDrawn drawn = Draw(row.Inputs);
         ASSERT_TRUE(drawn.Outcome.Drawn) << drawn.Outcome.Message;
         std::vector<uint8_t> svg = EncodeSvg(drawn.Figure());
-        std::vector<TPolyline> found = CurveInSvg(TextOf(svg));
+        std::vector<TPolyline> found = CurveInSvg(SvgDrawingOf(svg));
         TExpectedCurve expected = ExpectedCurve(*Draw2D, drawn.Outcome.CurvePoints);
         if (row.Subpaths == 0)
             EXPECT_GT(expected.Exact.size(), 1u);
@@ -190,8 +218,13 @@ TEST(VectorCurve, AFormulaThatFailsMidCurveLeavesTheAxesAlone) {
     ASSERT_EQ(drawn.Outcome.CurvePoints, 0);
     ASSERT_GT(drawn.Outcome.Samples.size(), 2u);
     std::vector<uint8_t> svg = EncodeSvg(drawn.Figure());
-    EXPECT_TRUE(CurveInSvg(TextOf(svg)).empty());
-    EXPECT_NE(TextOf(svg).find("stroke:rgb(100%,0%,0%)"), std::string_view::npos);
+    TSvgDrawing drawing = SvgDrawingOf(svg);
+    EXPECT_TRUE(CurveInSvg(drawing).empty());
+    EXPECT_TRUE(std::any_of(
+        drawing.Elements.begin(), drawing.Elements.end(), [](const TSvgPainted& element) {
+            auto stroke = element.Style.find("stroke");
+            return stroke != element.Style.end() && stroke->second == "rgb(100%,0%,0%)";
+        }));
 }
 
 // --- The same bytes -------------------------------------------------------------------------
@@ -234,11 +267,23 @@ TEST(VectorFiles, TheSameFigureGivesTheSameBytes) {
     EXPECT_EQ(EncodePdf(rose.Figure()), pdf);
 
     // Not the clock's date, which two runs within one second would share; and written as a
-    // PDF date, "D:" first.
-    for (std::string_view key : {"/CreationDate ", "/ModDate "}) {
-        size_t at = TextOf(pdf).find(key);
-        ASSERT_NE(at, std::string_view::npos) << key;
-        EXPECT_EQ(TextOf(pdf).substr(at + key.size(), 17), "(D:200001010000Z)") << key;
+    // PDF date, "D:" first. PDF 1.4, which every reader takes: no object streams, so that the
+    // document information lies in the file as every cairo writes it.
+    TPdfDocument document;
+    std::string error;
+    ASSERT_TRUE(document.Read(TextOf(pdf), error)) << error;
+    EXPECT_EQ(TextOf(pdf).substr(0, 8), "%PDF-1.4");
+    for (const auto& [number, object] : document.Objects()) {
+        EXPECT_FALSE(object.InObjectStream) << number;
+        const TPdfValue* type = object.Value.Find("Type");
+        EXPECT_FALSE(type && type->Text == "ObjStm") << number;
+    }
+    const TPdfValue* info = document.Trailer().Find("Info");
+    ASSERT_NE(info, nullptr);
+    for (const char* key : {"CreationDate", "ModDate"}) {
+        const TPdfValue* date = document.Resolve(*info).Find(key);
+        ASSERT_NE(date, nullptr) << key;
+        EXPECT_EQ(date->Text, "D:200001010000Z") << key;
     }
 
     fs::path folder = TemporaryFolder();
@@ -337,12 +382,143 @@ TEST(VectorFiles, FindNoStoredLineWhereThereIsNone) {
         edited(svgText, metadata, 0, "<!--" + std::string(60 * 1024, '-') + "-->");
     EXPECT_EQ(StoredLineOfSvg(padded), StoredLine(drawn.Texts));
     // Keywords of other words are passed over; of two stored lines, the one a later update
-    // of the file appended is the file's.
+    // of the file appended is the file's, and keywords outside any object are no one's.
     EXPECT_EQ(StoredLineOfPdf(edited(pdfText, keywords, 0, "/Keywords (other words)\n")),
               StoredLine(drawn.Texts));
     std::string later = std::string(StoredLineMark) + "polarcurve.formula=t;";
     EXPECT_EQ(StoredLineOfPdf(edited(pdfText, pdfText.size(), 0, "/Keywords (" + later + ")")),
-              later);
+              StoredLine(drawn.Texts));
+    TPdfDocument document;
+    std::string error;
+    ASSERT_TRUE(document.Read(pdfText, error)) << error;
+    long next = document.Objects().rbegin()->first + 1;
+    std::string update = std::to_string(next) + " 0 obj\n<< /Keywords (" + later +
+                         ") >>\nendobj\ntrailer\n<< /Size " + std::to_string(next + 1) + " /Info " +
+                         std::to_string(next) + " 0 R >>\n%%EOF\n";
+    EXPECT_EQ(StoredLineOfPdf(edited(pdfText, pdfText.size(), 0, update)), later);
+}
+
+// --- What a file draws, whoever spelt it -----------------------------------------------------
+
+const TRenderInputs DrawingRows[] = {TRenderInputs{}, Inputs("t/3", "-7", "7", "18.85", "800"),
+                                     Inputs("1/(t-1)", "-4", "4", "2", "4")};
+
+TEST(VectorDrawing, AFileSpeltAsAnotherCairoSpellsItDrawsTheSame) {
+    for (const TRenderInputs& inputs : DrawingRows) {
+        SCOPED_TRACE(inputs.Formula);
+        TDrawn drawn = Draw(inputs);
+        std::vector<uint8_t> svg = EncodeSvg(drawn.Figure()), pdf = EncodePdf(drawn.Figure());
+        std::string respeltSvg = respelt::RespeltSvg(std::string(TextOf(svg)));
+        ASSERT_NE(respeltSvg, TextOf(svg));
+        ASSERT_NE(respeltSvg.find("stroke=\"rgb(100%, 0%, 0%)\""), std::string::npos);
+        TSvgDrawing ours = SvgDrawingOf(svg), theirs;
+        std::string error;
+        ASSERT_TRUE(ReadSvgDrawing(respeltSvg, theirs, error)) << error;
+        EXPECT_GT(ours.Elements.size(), 10u);
+        EXPECT_EQ(SvgDrawingDifference(theirs, ours), "");
+
+        std::string packed = respelt::WithObjectStreams(std::string(TextOf(pdf)));
+        std::vector<uint8_t> packedBytes(packed.begin(), packed.end());
+        // The stored inputs are only inside the compressed object stream now.
+        ASSERT_EQ(packed.find("polarcurve-inputs"), std::string::npos);
+        EXPECT_EQ(StoredLineOfPdf(packedBytes), StoredLine(drawn.Texts));
+        TPdfDocument document;
+        ASSERT_TRUE(document.Read(packed, error)) << error;
+        const TPdfObject* info = document.Referred(*document.Trailer().Find("Info"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->InObjectStream);
+        TPdfDrawing mine = PdfDrawingOf(TextOf(pdf)), other = PdfDrawingOf(packed);
+        EXPECT_EQ(other.StoredLine, StoredLine(drawn.Texts));
+        EXPECT_FALSE(mine.Content.empty());
+        EXPECT_FALSE(mine.Fonts.empty() && inputs.Axes);
+        EXPECT_EQ(PdfDrawingDifference(other, mine), "");
+    }
+}
+
+std::string Edited(std::string_view text, const char* pattern, const char* replacement) {
+    std::string original(text);
+    std::string edited = std::regex_replace(original, std::regex(pattern), replacement,
+                                            std::regex_constants::format_first_only);
+    EXPECT_NE(edited, original) << pattern;
+    return edited;
+}
+
+TEST(VectorDrawing, AnSvgThatDrawsOtherwiseSaysWhere) {
+    TDrawn drawn = Draw(TRenderInputs{});
+    std::vector<uint8_t> svg = EncodeSvg(drawn.Figure());
+    // Each edit in both spellings, and again in the other one.
+    for (bool respelt : {false, true}) {
+        std::string text =
+            respelt ? respelt::RespeltSvg(std::string(TextOf(svg))) : std::string(TextOf(svg));
+        struct Row {
+            const char* Name;
+            const char* Pattern;
+            const char* Replacement;
+            const char* Said;
+        };
+        const Row rows[] = {
+            {"the curve in the axes' red", "rgb\\(0%,\\s*0%,\\s*100%\\)", "rgb(100%,0%,0%)",
+             "has stroke rgb(100%,0%,0%), the drawing rgb(0%,0%,100%)"},
+            {"a line twice as wide", "stroke-width(:|=\")1([;\"])", "stroke-width$012$2",
+             "has stroke-width 2, the drawing 1"},
+            {"a glyph a pixel to the right", "(<use[^>]*\\bx=\")([0-9]+)", "$011$02",
+             "(path): number 1 is"},
+            {"a glyph drawn from another glyph's outline", "(href=\"#glyph-?0-)1", "$012",
+             "(path): "},
+            {"an axis line left out", "<path[^>]*d=\"M 0 250.5 L 500 250.5 \"/>", "", "element 2"},
+            {"the page moved", "(<g id=\"surface[0-9]+\")", "$1 transform=\"translate(0.5 0)\"",
+             "element 1 (rect): number 1 is 0.5, the drawing's 0"},
+            {"a round cap on an axis line", "stroke-linecap(:|=\")butt", "stroke-linecap$1round",
+             "has stroke-linecap round, the drawing butt"},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.Name) + (respelt ? ", respelt" : ""));
+            std::string edited = Edited(text, row.Pattern, row.Replacement);
+            TSvgDrawing file;
+            std::string error;
+            ASSERT_TRUE(ReadSvgDrawing(edited, file, error)) << error;
+            std::string said = SvgDrawingDifference(file, SvgDrawingOf(svg));
+            EXPECT_NE(said.find(row.Said), std::string::npos) << said;
+            EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+        }
+    }
+}
+
+TEST(VectorDrawing, APdfThatDrawsOtherwiseSaysWhere) {
+    TDrawn rose = Draw(TRenderInputs{});
+    std::vector<uint8_t> pdf = EncodePdf(rose.Figure());
+    TPdfDrawing drawing = PdfDrawingOf(TextOf(pdf));
+    TDrawn spiral = Draw(Inputs("t/3", "-7", "7", "18.85", "800"));
+    EXPECT_NE(PdfDrawingDifference(PdfDrawingOf(TextOf(EncodePdf(spiral.Figure()))), drawing)
+                  .find("the page content differs at byte "),
+              std::string::npos);
+    struct Row {
+        const char* Name;
+        const char* Pattern;
+        const char* Replacement;
+        // Empty where the edit draws the same.
+        const char* Said;
+    };
+    const Row rows[] = {
+        {"a taller page", "/MediaBox\\s*\\[\\s*0\\s+0\\s+500\\s+500\\s*\\]",
+         "/MediaBox [0 0 500 501]", "the page is 500x501, the drawing's 500x500"},
+        {"another font", "/BaseFont\\s*/([A-Z]{6}\\+)?DejaVuSans", "/BaseFont /DejaVuSerif",
+         "is TrueType DejaVuSerif, the drawing's TrueType DejaVuSans"},
+        {"a glyph wider by 5 thousandths", "(/Widths\\s*\\[[^\\]]*?\\b)([1-9][0-9]{2})\\b",
+         "$01$025", "wide, the drawing's"},
+        {"a glyph wider by a fraction of a thousandth",
+         "(/Widths\\s*\\[[^\\]]*?\\b)([1-9][0-9]{2})\\b", "$01$02.4", ""},
+        {"another subset tag and producer", "/([A-Z]{6})\\+DejaVuSans", "/ZZZZZZ+DejaVuSans", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPdfDrawing file = PdfDrawingOf(Edited(TextOf(pdf), row.Pattern, row.Replacement));
+        std::string said = PdfDrawingDifference(file, drawing);
+        if (*row.Said)
+            EXPECT_NE(said.find(row.Said), std::string::npos) << said;
+        else
+            EXPECT_EQ(said, "");
+    }
 }
 
 // --- The pictures, as a viewer shows them --------------------------------------------------
