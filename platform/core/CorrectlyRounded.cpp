@@ -814,24 +814,472 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
     return RoundToExtended(Abs(value), scale, negative != value.Negative(), result);
 }
 
-thread_local TPassCounts Counts{};
+// --- The fast pass -------------------------------------------------------------------------
+//
+// Each function first runs a short table-driven evaluation on 128-bit integers, with the tail
+// of its polynomial in doubles. The format: an I128 holds v * 2^126 (|v| < 2), u = 2^-126 is
+// its unit, the same last place as the 126-bit pass, and the result goes through the same
+// rounding test with the same bound, ErrorUlps = 64 u. Every bound below is under 16 u.
+//
+// Error of each step, in u:
+// - Mul(a, b) is the exact floor of a b 2^126: under 1 u, for |a b| < 2.
+// - Sums and differences are exact.
+// - A table entry or a constant is its value truncated to the grid: under 1 u (tables are
+//   worked out at 190 bits, whose own error is far under 2^-60 u).
+// - FromDouble(d) truncates an exact double to the grid: under 1 u.
+// - A double computed from a fixed-point value carries a relative error under 2^-52 (its
+//   conversion), and each double operation adds 2^-53 relative: a tail of n operations is
+//   within (n + 2) 2^-53 of its value. A tail is used only where its value times that error,
+//   and the terms the series leaves out, stay under 2^-4 u (shown for each function).
+// - A step's error carried into later steps is multiplied by the later factors; the
+//   variables of the polynomials are under 2^-8, so only the last one or two steps count.
+//
+// Everything is IEEE 754 arithmetic: integers, doubles (-ffp-contract=off, so no fused
+// multiply-add), and one x87 division in the arctangent's reciprocal, correctly rounded to
+// 64 bits and then corrected by a Newton step.
+using I128 = __int128;
 
-// Runs the passes until one decides.
-template <typename Pass2, typename Pass4, typename Pass8>
-void Decide(Pass2 pass2, Pass4 pass4, Pass8 pass8) {
-    if (pass2()) [[likely]] {
-        ++Counts.Decided[0];
+[[gnu::always_inline]] inline I128 Mul(I128 a, I128 b) {
+    const U128 ua = static_cast<U128>(a), ub = static_cast<U128>(b);
+    const uint64_t a0 = static_cast<uint64_t>(ua), a1 = static_cast<uint64_t>(ua >> 64);
+    const uint64_t b0 = static_cast<uint64_t>(ub), b1 = static_cast<uint64_t>(ub >> 64);
+    const U128 low = static_cast<U128>(a0) * b0, cross1 = static_cast<U128>(a0) * b1;
+    const U128 cross2 = static_cast<U128>(a1) * b0, high = static_cast<U128>(a1) * b1;
+    const U128 middle = (low >> 64) + static_cast<uint64_t>(cross1) + static_cast<uint64_t>(cross2);
+    U128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    // The unsigned product of the two's complement patterns, made signed: a negative a stands
+    // for a + 2^128, which adds b 2^128 to the product (and likewise for b).
+    top -= ub & static_cast<U128>(a >> 127);
+    top -= ua & static_cast<U128>(b >> 127);
+    return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
+}
+
+constexpr I128 FixedOne = static_cast<I128>(1) << 126;
+
+// d 2^126 truncated toward zero, for a finite |d| < 2.
+inline I128 FromDouble(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0) return 0; // under 2^-1022
+    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+    const int shift = biased - 1075 + 126; // d = m 2^(biased - 1075)
+    I128 v = 0;
+    if (shift >= 0)
+        v = static_cast<I128>(m) << shift;
+    else if (shift > -64)
+        v = static_cast<I128>(m >> -shift);
+    return (bits >> 63) ? -v : v;
+}
+
+// Within 2^-52 relative of v 2^-126 (two roundings of 2^-53); signed conversions only, which
+// need no branch.
+inline double ToDouble(I128 v) {
+    return static_cast<double>(static_cast<int64_t>(v >> 64)) * 0x1p-62 +
+           static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(v) >> 11)) * 0x1p-115;
+}
+
+inline Fixed<2> AsFixed(I128 v) {
+    Fixed<2> f;
+    f.W[0] = static_cast<uint64_t>(v);
+    f.W[1] = static_cast<uint64_t>(static_cast<U128>(v) >> 64);
+    return f;
+}
+
+template <int L> I128 Narrow(const Fixed<L>& f) {
+    static_assert(L >= 2);
+    return static_cast<I128>((static_cast<U128>(f.W[L - 1]) << 64) | f.W[L - 2]);
+}
+
+// Rounds value 2^scale, with the sign flipped when `negate`.
+inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
+    const bool negative = (value < 0) != negate;
+    const U128 v = static_cast<U128>(value < 0 ? -value : value);
+    // RoundToExtended's test for a result in the normal range, on one 128-bit integer: the
+    // significand is bits p - 63 .. p, the rest must lie further than ErrorUlps from half.
+    const uint64_t high = static_cast<uint64_t>(v >> 64);
+    const int p =
+        high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(v) | 1);
+    const int biased = p - Fixed<2>::FractionBits + scale + 16383;
+    if (p < 72 + 6 || biased < 1 || biased > 0x7FFD)
+        return RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, out);
+    const int low = p - 63;
+    const U128 rest = v & ((static_cast<U128>(1) << low) - 1);
+    const I128 fromHalf = static_cast<I128>(rest - (static_cast<U128>(1) << (low - 1)));
+    if ((fromHalf < 0 ? -fromHalf : fromHalf) <= ErrorUlps) return false;
+    const U128 rounded = (v >> low) + (fromHalf > 0);
+    if (rounded >> 64) [[unlikely]] { // carried into the next binade
+        out = MakeExtended(1ULL << 63, biased + 1, negative);
+    } else {
+        out = MakeExtended(static_cast<uint64_t>(rounded), biased, negative);
+    }
+    return true;
+}
+
+// |e| m 2^-64 with e's sign, truncated toward zero: the product of a fixed-point e and the
+// value m 2^-64 (m the top 64 bits of a value in [1/2, 1)), under 1 u.
+inline I128 MulBy64(I128 e, uint64_t m) {
+    const U128 magnitude = static_cast<U128>(e < 0 ? -e : e);
+    const U128 product = static_cast<U128>(static_cast<uint64_t>(magnitude >> 64)) * m +
+                         ((static_cast<U128>(static_cast<uint64_t>(magnitude)) * m) >> 64);
+    return e < 0 ? -static_cast<I128>(product) : static_cast<I128>(product);
+}
+
+// 1/d for d in [1, 2): an x87 quotient of d's top 64 bits, y0 within 1.5 2^-63 relative,
+// then one Newton step y0 + y0 (1 - d y0), which leaves (1 - d y0)^2 < 2.25 u and adds under
+// 2 u (two truncations).
+inline I128 FastReciprocal(I128 d) {
+    const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 63); // d 2^63
+    if (top == 1ULL << 63) return FixedOne + (FixedOne - d);  // y0 = 1: (d - 1)^2 < 1 u
+    const Extended y0 = 0x1p63L / static_cast<Extended>(top); // in (1/2, 1)
+    uint64_t m;                                               // y0 = m 2^-64
+    std::memcpy(&m, &y0, sizeof m);
+    const I128 y = static_cast<I128>(static_cast<U128>(m) << 62);
+    return y + MulBy64(FixedOne - MulBy64(d, m), m);
+}
+
+struct TFastSin {
+    I128 Sin[404], Cos[404]; // of j/512
+    uint64_t HalfPi[3];      // pi/2 2^190, most significant limb first
+};
+
+struct TFastExp {
+    I128 Pow[1024];      // 2^(j/1024)
+    uint64_t Ln2Part[3]; // ln 2/1024 2^190, most significant limb first
+};
+
+struct TFastLog {
+    uint64_t N1[182], N2[185]; // round(2^23/i) for i = 90 .. 181; round(2^28/(2^14 + k))
+    I128 Log1[182], Log2[185]; // -ln(N1 2^-16), -ln(N2 2^-14)
+    U128 Ln2;                  // ln 2 2^126, truncated
+};
+
+struct TFastArcTan {
+    I128 ArcTan[129]; // atan(j/128)
+    I128 HalfPi;
+};
+
+const TFastSin& FastSinTable() {
+    static const std::unique_ptr<TFastSin> table = [] {
+        auto t = std::make_unique<TFastSin>();
+        // sin and cos of a/16 + b/512 from the series at a/16 and b/512.
+        Fixed<3> sa[13], ca[13], sb[32], cb[32];
+        for (int a = 0; a < 13; ++a)
+            SinCosOfRatio<3>(static_cast<uint64_t>(a), 16, sa[a], ca[a]);
+        for (int b = 0; b < 32; ++b)
+            SinCosOfRatio<3>(static_cast<uint64_t>(b), 512, sb[b], cb[b]);
+        for (int j = 0; j < 404; ++j) {
+            const int a = j >> 5, b = j & 31;
+            t->Sin[j] = Narrow(sa[a] * cb[b] + ca[a] * sb[b]);
+            t->Cos[j] = Narrow(ca[a] * cb[b] - sa[a] * sb[b]);
+        }
+        for (int i = 0; i < 3; ++i)
+            t->HalfPi[i] = HalfPiFixed[i];
+        return t;
+    }();
+    return *table;
+}
+
+const TFastExp& FastExpTable() {
+    static const std::unique_ptr<TFastExp> table = [] {
+        auto t = std::make_unique<TFastExp>();
+        const Fixed<3> ln2 = Fixed<3>::FromTable(Ln2Fixed);
+        Fixed<3> coarse[32], fine[32];
+        for (int j = 0; j < 32; ++j) {
+            coarse[j] = ExpSeries(MulSmall(DivSmall(ln2, 32), static_cast<uint64_t>(j)));
+            fine[j] = ExpSeries(MulSmall(DivSmall(ln2, 1024), static_cast<uint64_t>(j)));
+        }
+        for (int j = 0; j < 1024; ++j)
+            t->Pow[j] = Narrow(coarse[j >> 5] * fine[j & 31]);
+        // ln 2 2^638 >> 458 = ln 2 2^180 = (ln 2/1024) 2^190.
+        t->Ln2Part[0] = Ln2Fixed[0] >> 10;
+        t->Ln2Part[1] = (Ln2Fixed[0] << 54) | (Ln2Fixed[1] >> 10);
+        t->Ln2Part[2] = (Ln2Fixed[1] << 54) | (Ln2Fixed[2] >> 10);
+        return t;
+    }();
+    return *table;
+}
+
+const TFastLog& FastLogTable() {
+    static const std::unique_ptr<TFastLog> table = [] {
+        auto t = std::make_unique<TFastLog>();
+        for (int i = 90; i <= 181; ++i) {
+            t->N1[i] = static_cast<uint64_t>((2 * (1 << 23) / i + 1) / 2); // round(2^23/i)
+            t->Log1[i] = Narrow(LogOfRatio<3>(1 << 16, static_cast<int64_t>(t->N1[i])));
+        }
+        for (int k = -92; k <= 92; ++k) {
+            const int64_t d = (1 << 14) + k;
+            t->N2[k + 92] = static_cast<uint64_t>((2 * (int64_t{1} << 28) / d + 1) / 2);
+            t->Log2[k + 92] = Narrow(LogOfRatio<3>(1 << 14, static_cast<int64_t>(t->N2[k + 92])));
+        }
+        t->Ln2 = (static_cast<U128>(Ln2Fixed[0]) << 64) | Ln2Fixed[1];
+        return t;
+    }();
+    return *table;
+}
+
+const TFastArcTan& FastArcTanTable() {
+    static const std::unique_ptr<TFastArcTan> table = [] {
+        auto t = std::make_unique<TFastArcTan>();
+        for (int j = 0; j < 128; ++j)
+            t->ArcTan[j] = Narrow(ArcTanOfRatio<3>(static_cast<uint64_t>(j), 128));
+        t->ArcTan[128] = Narrow(ShiftRight(Fixed<3>::FromTable(HalfPiFixed), 1));
+        t->HalfPi = Narrow(Fixed<3>::FromTable(HalfPiFixed));
+        return t;
+    }();
+    return *table;
+}
+
+// The sign, significand (bit 52 set) and exponent of a finite nonzero double: m 2^e.
+inline void DecomposeDouble(double x, uint64_t& m, int& e) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    m = bits & ((1ULL << 52) - 1);
+    if (biased == 0) { // subnormal
+        const int shift = std::countl_zero(m) - 11;
+        m <<= shift;
+        e = -1074 - shift;
         return;
     }
-    if (pass4()) {
+    m |= 1ULL << 52;
+    e = biased - 1075;
+}
+
+// sin x and cos x for 2^-40 <= |x| < 2^22.
+//
+// Reduction (Cody and Waite, with pi/2 to 190 bits): q = round(|x| 2/pi) in doubles, within
+// 2^-30 of the nearest whole number of |x| 2/pi, so |r| <= pi/4 + 2^-30 for r = |x| - q pi/2.
+// r is worked out modulo 4, where |x| 2^126 is exact (|x| >= 2^-40 has no bit under
+// 2^-92) and q P 2^-64, P = pi/2 2^190 truncated, is within q 2^-64 + 1 < 1.01 u of q pi/2.
+// The result is under pi/4 + 2^-30 < 2, so the wrapped difference is r within 1.01 u.
+//
+// With R = |r|, j = round(512 R) <= 403 and t = R - j/512 (exact, |t| <= 2^-10, u = t^2
+// <= 2^-20): sin R = S + C sin t + S (cos t - 1), cos R = C + C (cos t - 1) - S sin t, S and C
+// the table's sin and cos of j/512.
+//   sin t = t + t u (-1/6 + u (1/120 + Ds)), Ds = u (-1/5040 + u (1/9! - u/11!)) in doubles:
+//   Ds < 2^-32.3 within 2^-48 relative, times t u^2 < 2^-50: far under 2^-4 u; the terms
+//   left out, t u^6/13!, are under 2^-160.
+//   cos t - 1 = u (-1/2 + u (1/24 + u (-1/720 + Dc))), Dc = u (1/8! - u/10!) in doubles:
+//   Dc < 2^-35.3, times u^3 < 2^-60; left out u^6/12! < 2^-148.
+// Errors: sin t - t within 1.2 u (its last Mul, and the 1/6 times u's error), cos t - 1
+// within 1.6 u (u's error times 1/2, the last Mul); then S + C (t + (sin t - t)) +
+// S (cos t - 1) adds S's 1 u, 1.2 u, 1.6 u and two Muls: 6 u, and r's 1.01 u passes through
+// with a factor at most 1. Under 8 u in all, the same for cos R.
+template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
+    const TFastSin& table = FastSinTable();
+    uint64_t m;
+    int e;
+    DecomposeDouble(x, m, e);
+    const double magnitude = x < 0 ? -x : x;
+    const uint64_t q = static_cast<uint64_t>(magnitude * 0x1.45f306dc9c883p-1 + 0.5);
+    const U128 X = static_cast<U128>(m) << (e + 126); // e + 126 in 34 .. 95
+    const U128 p0 = static_cast<U128>(q) * table.HalfPi[2];
+    const U128 p1 = static_cast<U128>(q) * table.HalfPi[1] + (p0 >> 64);
+    const U128 p2 = static_cast<U128>(q) * table.HalfPi[0] + (p1 >> 64);
+    const U128 QP = (p2 << 64) | static_cast<uint64_t>(p1);
+    const I128 r = static_cast<I128>(X - QP);
+    const I128 R = r < 0 ? -r : r;
+    const int j = static_cast<int>((R + (static_cast<I128>(1) << 116)) >> 117);
+    const I128 t = R - (static_cast<I128>(j) << 117);
+    const I128 u = Mul(t, t);
+    const double td = ToDouble(t), ud = td * td;
+    const double ds = ud * (-1.0 / 5040 + ud * (1.0 / 362880 - ud * (1.0 / 39916800)));
+    const double dc = ud * (1.0 / 40320 - ud * (1.0 / 3628800));
+    constexpr I128 Sixth = FixedOne / 6, Twentyfourth = FixedOne / 24;
+    constexpr I128 OneOver120 = FixedOne / 120, OneOver720 = FixedOne / 720;
+    const I128 sinT = t + Mul(Mul(t, u), -Sixth + Mul(u, OneOver120 + FromDouble(ds))); // sin t
+    const I128 cosT1 =
+        Mul(u, -FixedOne / 2 + Mul(u, Twentyfourth + Mul(u, -OneOver720 + FromDouble(dc))));
+    const I128 S = table.Sin[j], C = table.Cos[j];
+    // sin x = sign(x) (sin r, cos r, -sin r, -cos r)[q mod 4], sin r = sign(r) sin R;
+    // cos x = (cos r, -sin r, -cos r, sin r)[q mod 4].
+    const bool rNegative = r < 0;
+    const bool odd = q & 1;
+    // sin R = S + C sin t + S (cos t - 1) and cos R = C - S sin t + C (cos t - 1) are both
+    // A + B sin t + A (cos t - 1), with (A, B) = (S, C) or (C, -S).
+    auto either = [&](bool cosine) {
+        const I128 A = cosine ? C : S, B = cosine ? -S : C;
+        return A + Mul(B, sinT) + Mul(A, cosT1);
+    };
+    bool ok = true;
+    if (WantSin) {
+        // Negated for x < 0, for q mod 4 in {2, 3}, and for sin r with r < 0.
+        const bool negate = ((x < 0) != ((q & 2) != 0)) != (!odd && rNegative);
+        ok = RoundFast(either(odd), 0, negate, sine);
+    }
+    if (WantCos && ok) {
+        // cos x: q mod 4 = 0: cos R; 1: -sin r; 2: -cos R; 3: sin r.
+        const bool negate = odd ? (((q & 3) == 1) != rNegative) : ((q & 2) != 0);
+        ok = RoundFast(either(!odd), 0, negate, cosine);
+    }
+    return ok;
+}
+
+// e^x for 2^-70 <= |x| <= 11400.
+//
+// Reduction: k = round(x 1024/ln 2) in doubles, within 2^-28 of the nearest whole number, so
+// r = x - k ln 2/1024 has |r| <= ln 2 (1/2 + 2^-28)/1024 < 2^-11.5. Modulo 4, x 2^126 is
+// truncated (bits under 2^-126 exist for |x| < 2^-63 only): under 1 u; k L 2^-64 with L the
+// constant's 190 bits is within |k| 2^-64 + 1 < 1.01 u. r within 2.01 u.
+// e^x = 2^(k >> 10) 2^(j/1024) e^r, j = k mod 1024, and
+// e^r = 1 + r + r^2 (1/2 + r/6) + r^4 (1/24 + r (1/120 + D)),
+// D = r (1/720 + r (1/5040 + r (1/8! + r/9!))) in doubles: D < 2^-21, within 2^-49 relative,
+// times r^5 < 2^-57; left out r^10/10! < 2^-137. r^2 is within 1 u, r^4 within 1.01 u; the
+// two products with them add 1 u each, plus r^2's error times 1/2 and r^4's times 1/24, and
+// the constants' truncations times r or r^2: the polynomial is within 2.6 u, plus 2.02 u from
+// r's error (e^r < 1.001 times it): 4.7 u. The table entry (1 u) times the polynomial (under
+// 1.001), the polynomial's error times the entry (under 2), and the last Mul: under 11.5 u.
+bool ExpFast(Extended x, Extended& result) {
+    const TFastExp& table = FastExpTable();
+    const double kd = static_cast<double>(x) * 0x1.7154765c13579p10; // 1024/ln 2
+    const int64_t k = static_cast<int64_t>(kd + (kd < 0 ? -0.5 : 0.5));
+    uint64_t m;
+    int e;
+    Decompose(x < 0 ? -x : x, m, e);
+    const int shift = e + 126; // -7 .. 77
+    U128 X = shift >= 0 ? static_cast<U128>(m) << shift : static_cast<U128>(m >> -shift);
+    if (x < 0) X = -X;
+    const uint64_t kk = static_cast<uint64_t>(k < 0 ? -k : k);
+    const U128 p0 = static_cast<U128>(kk) * table.Ln2Part[2];
+    const U128 p1 = static_cast<U128>(kk) * table.Ln2Part[1] + (p0 >> 64);
+    const U128 p2 = static_cast<U128>(kk) * table.Ln2Part[0] + (p1 >> 64);
+    U128 KL = (p2 << 64) | static_cast<uint64_t>(p1);
+    if (k < 0) KL = -KL;
+    const I128 r = static_cast<I128>(X - KL);
+    const double rd = ToDouble(r);
+    const double d =
+        rd * (1.0 / 720 + rd * (1.0 / 5040 + rd * (1.0 / 40320 + rd * (1.0 / 362880))));
+    // Estrin's scheme, for a shorter chain of products.
+    const I128 r2 = Mul(r, r), r4 = Mul(r2, r2);
+    const I128 b = FixedOne / 2 + Mul(r, FixedOne / 6);
+    const I128 c = FixedOne / 24 + Mul(r, FixedOne / 120 + FromDouble(d));
+    const I128 p = FixedOne + r + Mul(r2, b) + Mul(r4, c);
+    const I128 value = Mul(table.Pow[k & 1023], p);
+    return RoundFast(value, static_cast<int>(k >> 10), false, result);
+}
+
+// ln x for a finite x > 0, x != 1.
+//
+// x = m 2^E with m in [1/sqrt 2, sqrt 2) and 54 bits, M = m 2^53. i = round(128 m) in
+// 90 .. 181, N1 = round(2^23/i) (17 bits) and z1 = m N1 2^-16 - 1, |z1| < 0.00557;
+// k = round(2^14 z1), |k| <= 91, N2 = round(2^28/(2^14 + k)) (15 bits), and
+// z2 = M N1 N2 2^-83 - 1, exact on 128 bits, |z2| < 2^-13.98. Then
+// ln x = E ln 2 + Log1[i] + Log2[k] + ln(1 + z2), the tables -ln(N1 2^-16), -ln(N2 2^-14),
+// ln(1 + z2) = z2 + w (-1/2 + z2 (1/3 + z2 (-1/4 + D))), w = z2^2,
+// D = z2 (1/5 + z2 (-1/6 + z2 (1/7 - z2/8))) in doubles: D < 2^-16.3 within 2^-49 relative,
+// times z2^4 < 2^-55.9; left out z2^9/9 < 2^-129.
+// Errors: the polynomial within 1.6 u (w's 1 u times 1/2, the last Mul, 1/3's truncation
+// times w); with the tables, S = Log1 + Log2 + ln(1 + z2) within 3.6 u. For E = 0 that is
+// the result. Otherwise the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is
+// 2^11 u: E ln 2 from ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down
+// (under 1), and S shifted down (under 1): under 2.6 units.
+bool LogFast(double x, Extended& result) {
+    const TFastLog& table = FastLogTable();
+    uint64_t M;
+    int e;
+    DecomposeDouble(x, M, e); // x = M 2^e, M in [2^52, 2^53)
+    int E = e + 52;
+    if (M > 0x16A09E667F3BCCULL) {
+        ++E; // m = M 2^-53
+    } else {
+        M <<= 1; // m = M 2^-53 with M doubled
+    }
+    const int i = static_cast<int>((M + (1ULL << 45)) >> 46);
+    const I128 z1 =
+        static_cast<I128>(static_cast<U128>(M) * table.N1[i]) - (static_cast<I128>(1) << 69);
+    const int k = static_cast<int>((z1 + (static_cast<I128>(1) << 54)) >> 55);
+    const U128 P = static_cast<U128>(M) * table.N1[i] * table.N2[k + 92];
+    const I128 z2 = (static_cast<I128>(P) - (static_cast<I128>(1) << 83)) << 43;
+    const double zd = ToDouble(z2);
+    const double d = zd * (1.0 / 5 + zd * (-1.0 / 6 + zd * (1.0 / 7 - zd * (1.0 / 8))));
+    I128 h = -FixedOne / 4 + FromDouble(d);
+    h = FixedOne / 3 + Mul(z2, h);
+    h = -FixedOne / 2 + Mul(z2, h);
+    const I128 S = table.Log1[i] + table.Log2[k + 92] + z2 + Mul(Mul(z2, z2), h);
+    if (E == 0) return RoundFast(S, 0, false, result);
+    const uint64_t magnitude = static_cast<uint64_t>(E < 0 ? -E : E);
+    const U128 low = static_cast<U128>(magnitude) * static_cast<uint64_t>(table.Ln2);
+    const U128 high = static_cast<U128>(magnitude) * static_cast<uint64_t>(table.Ln2 >> 64);
+    const I128 scaledLn = static_cast<I128>((high << 53) + (low >> 11));
+    const I128 total = (E < 0 ? -scaledLn : scaledLn) + (S >> 11);
+    return RoundFast(total, 11, false, result);
+}
+
+// atan x for 2^-33 <= |x| <= 2^66, |x| != 1.
+//
+// v = |x|, or for |x| > 1, v = 1/|x| and atan|x| = pi/2 - atan v: 1/a for a = |x| 2^-s in
+// [1, 2) within 4.3 u (FastReciprocal), shifted down by s (1 u more). j = round(128 v),
+// c = j/128, and atan v = atan c + atan w, w = (v - c)/(1 + v c), an identity for any v, so
+// v's error reaches the result through atan's slope, at most 1. |w| <= 2^-8. v - c is exact,
+// 1 + v c is within 1 u ((v/128) j truncated); w = (v - c) times the reciprocal of that,
+// within 1.1 u (the last Mul, and the reciprocal's 4.3 u times |v - c| < 2^-8).
+// atan w = w + w u (-1/3 + u (1/5 + u (-1/7 + D))), u = w^2,
+// D = u (1/9 + u (-1/11 + u (1/13 - u/15))) in doubles: D < 2^-19.2 within 2^-49 relative,
+// times |w| u^3 < 2^-56; left out w^17/17 < 2^-140. The polynomial is within 1.4 u plus w's
+// 1.1 u; with the table's 1 u and v's 5.3 u: 8.8 u, and pi/2 - ... adds 1 u.
+bool ArcTanFast(Extended x, Extended& result) {
+    const TFastArcTan& table = FastArcTanTable();
+    uint64_t m;
+    int e;
+    Decompose(x < 0 ? -x : x, m, e); // |x| = m 2^e, m's top bit set
+    const bool inverted = e + 63 >= 1 || (e + 63 == 0 && m != (1ULL << 63));
+    I128 v;
+    if (inverted) {
+        const I128 a = static_cast<I128>(static_cast<U128>(m) << 63); // in [1, 2)
+        v = FastReciprocal(a) >> (e + 63);
+    } else {
+        v = static_cast<I128>(static_cast<U128>(m) << (e + 126)); // e + 126 in 30 .. 63
+    }
+    const int j = static_cast<int>((v + (static_cast<I128>(1) << 118)) >> 119);
+    I128 w = v;
+    if (j != 0) {
+        const I128 c = static_cast<I128>(j) << 119;
+        w = Mul(v - c, FastReciprocal(FixedOne + (v >> 7) * j));
+    }
+    const I128 u = Mul(w, w);
+    const double ud = ToDouble(u);
+    const double d = ud * (1.0 / 9 + ud * (-1.0 / 11 + ud * (1.0 / 13 - ud * (1.0 / 15))));
+    I128 h = -FixedOne / 7 + FromDouble(d);
+    h = FixedOne / 5 + Mul(u, h);
+    h = -FixedOne / 3 + Mul(u, h);
+    I128 value = table.ArcTan[j] + w + Mul(Mul(w, u), h);
+    if (inverted) value = table.HalfPi - value;
+    return RoundFast(value, 0, x < 0, result);
+}
+
+thread_local TPassCounts Counts{};
+
+int FirstPass = 0; // the tests' way to start at a precise pass
+
+// Runs the precise passes until one decides: out of line, so that the callers' code stays
+// the fast pass's.
+template <typename Pass2, typename Pass4, typename Pass8>
+[[gnu::noinline, gnu::cold]] void DecidePrecisely(Pass2 pass2, Pass4 pass4, Pass8 pass8) {
+    const int first = FirstPass;
+    if (first <= 1 && pass2()) {
         ++Counts.Decided[1];
         return;
     }
-    if (pass8()) {
+    if (first <= 2 && pass4()) {
         ++Counts.Decided[2];
         return;
     }
-    ++Counts.Decided[3];
+    if (pass8()) {
+        ++Counts.Decided[3];
+        return;
+    }
+    ++Counts.Decided[4];
+}
+
+// Runs the passes until one decides.
+template <typename Fast, typename Pass2, typename Pass4, typename Pass8>
+[[gnu::always_inline]] inline void Decide(Fast fast, Pass2 pass2, Pass4 pass4, Pass8 pass8) {
+    if (FirstPass == 0 && fast()) [[likely]] {
+        ++Counts.Decided[0];
+        return;
+    }
+    DecidePrecisely(pass2, pass4, pass8);
 }
 
 Extended Bits(uint64_t m, int biased) {
@@ -844,6 +1292,10 @@ const Extended HalfPiRounded = Bits(0xC90FDAA22168C235ULL, 16383);
 
 TPassCounts PassCounts() {
     return Counts;
+}
+
+void StartPassesAt(TPass pass) {
+    FirstPass = static_cast<int>(pass);
 }
 
 void SinCos(double x, Extended& sine, Extended& cosine) {
@@ -860,18 +1312,35 @@ void SinCos(double x, Extended& sine, Extended& cosine) {
         cosine = 1;
         return;
     }
-    Decide([&] { return SinCosAt<2>(x, sine, cosine); },
+    Decide([&] { return magnitude < 0x1p22 && SinCosFast<true, true>(x, sine, cosine); },
+           [&] { return SinCosAt<2>(x, sine, cosine); },
            [&] { return SinCosAt<4>(x, sine, cosine); },
            [&] { return SinCosAt<8>(x, sine, cosine); });
 }
 
 Extended Sin(double x) {
+    const double magnitude = x < 0 ? -x : x;
+    if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
+        Extended s, unused;
+        if (SinCosFast<true, false>(x, s, unused)) [[likely]] {
+            ++Counts.Decided[0];
+            return s;
+        }
+    }
     Extended s, c;
     SinCos(x, s, c);
     return s;
 }
 
 Extended Cos(double x) {
+    const double magnitude = x < 0 ? -x : x;
+    if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
+        Extended c, unused;
+        if (SinCosFast<false, true>(x, unused, c)) [[likely]] {
+            ++Counts.Decided[0];
+            return c;
+        }
+    }
     Extended s, c;
     SinCos(x, s, c);
     return c;
@@ -885,8 +1354,8 @@ Extended Exp(Extended x) {
     // e^x within 2^-69 of 1, under half the gap on either side of 1 (2^-65 below).
     if (magnitude < 0x1p-70L) return 1;
     Extended result = 0;
-    Decide([&] { return ExpAt<2>(x, result); }, [&] { return ExpAt<4>(x, result); },
-           [&] { return ExpAt<8>(x, result); });
+    Decide([&] { return ExpFast(x, result); }, [&] { return ExpAt<2>(x, result); },
+           [&] { return ExpAt<4>(x, result); }, [&] { return ExpAt<8>(x, result); });
     return result;
 }
 
@@ -897,8 +1366,8 @@ Extended Log(double x) {
     if (x == std::numeric_limits<double>::infinity()) return x;
     if (x == 1) return 0;
     Extended result = 0;
-    Decide([&] { return LogAt<2>(x, result); }, [&] { return LogAt<4>(x, result); },
-           [&] { return LogAt<8>(x, result); });
+    Decide([&] { return LogFast(x, result); }, [&] { return LogAt<2>(x, result); },
+           [&] { return LogAt<4>(x, result); }, [&] { return LogAt<8>(x, result); });
     return result;
 }
 
@@ -911,7 +1380,8 @@ Extended ArcTan(Extended x) {
     // |x| < 2^-33: 0 < |x| - |atan x| < |x|^3/3 < 2^-67 |x|, under half the gap below x.
     if (magnitude < 0x1p-33L) return x;
     Extended result = 0;
-    Decide([&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
+    Decide([&] { return magnitude != 1 && ArcTanFast(x, result); },
+           [&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
            [&] { return ArcTanAt<8>(x, result); });
     return result;
 }

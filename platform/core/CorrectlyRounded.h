@@ -21,12 +21,17 @@ Extended Exp(Extended x);
 Extended Log(double x);
 Extended ArcTan(Extended x);
 
-// How many arguments each precision decided, for the tests and the benchmark: index 0 the
-// fast 126-bit pass, 1 the 254-bit pass, 2 the 510-bit pass, 3 the ones the last pass could
-// not decide (none is known; the last pass's rounding is given then).
+// How many arguments each pass decided, for the tests and the benchmark: index 0 the fast
+// table-driven pass, 1 the 126-bit pass, 2 the 254-bit pass, 3 the 510-bit pass, 4 the ones
+// the last pass could not decide (none is known; the last pass's rounding is given then).
 struct TPassCounts {
-    uint64_t Decided[4];
+    uint64_t Decided[5];
 };
 TPassCounts PassCounts();
+
+// Where the passes start, for the tests, which run each precise pass on its own this way.
+// Not for use while another thread calls the functions.
+enum class TPass { Fast, Bits126, Bits254, Bits510 };
+void StartPassesAt(TPass pass);
 
 } // namespace correctly_rounded

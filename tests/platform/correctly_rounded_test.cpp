@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,22 +277,96 @@ TEST(CorrectlyRounded, RandomExponentials) {
     ExpectCorrectlyRounded(Exponential, small);
 }
 
-TEST(CorrectlyRounded, RandomLogarithms) {
-    std::mt19937_64 random(Seed() + 4);
+// Every positive double, and half of them in [1/2, 2), where ln is near 0.
+std::vector<Extended> RandomPositives(uint64_t count, uint64_t seed) {
+    std::mt19937_64 random(seed);
     std::vector<Extended> arguments;
-    arguments.reserve(RandomCount());
-    while (arguments.size() < RandomCount()) {
-        double x = DoubleFromBits(random() >> 1); // every positive double
+    arguments.reserve(count);
+    while (arguments.size() < count) {
+        double x = DoubleFromBits(random() >> 1);
         if (arguments.size() % 2)
             x = 0.5 + 1.5 * std::ldexp(static_cast<double>(random() >> 11), -53);
         if (std::isfinite(x) && x > 0) arguments.push_back(x);
     }
-    ExpectCorrectlyRounded(Logarithm, arguments);
+    return arguments;
+}
+
+TEST(CorrectlyRounded, RandomLogarithms) {
+    ExpectCorrectlyRounded(Logarithm, RandomPositives(RandomCount(), Seed() + 4));
 }
 
 TEST(CorrectlyRounded, RandomArcTangents) {
     const auto arguments = RandomExtended(RandomCount(), -4, 4, 70, Seed() + 5);
     ExpectCorrectlyRounded(ArcTangent, arguments);
+}
+
+// Each function's arguments for the tests below: the random ones above, count of them.
+struct TArguments {
+    const TFunction* Function;
+    std::vector<Extended> (*Make)(uint64_t count, uint64_t seed);
+};
+const TArguments EachFunction[] = {
+    {&Sine, [](uint64_t n, uint64_t seed) { return RandomDoubles(n, -400, 400, seed); }},
+    {&Cosine, [](uint64_t n, uint64_t seed) { return RandomDoubles(n, -400, 400, seed); }},
+    {&Exponential,
+     [](uint64_t n, uint64_t seed) {
+         auto values = RandomExtended(n / 2, -11410, 11360, 0, seed);
+         const auto small = RandomExtended(n - n / 2, -20, 20, 60, seed + 1);
+         values.insert(values.end(), small.begin(), small.end());
+         return values;
+     }},
+    {&Logarithm, RandomPositives},
+    {&ArcTangent, [](uint64_t n, uint64_t seed) { return RandomExtended(n, -4, 4, 70, seed); }},
+};
+
+// The normal path decides almost every argument in its first pass, so the precise passes
+// are seldom what the tests above check: each of them runs here alone, on the hard cases and
+// on random arguments, and must decide them itself.
+TEST(CorrectlyRounded, EachPrecisePassAlone) {
+    struct TRestore {
+        ~TRestore() { cr::StartPassesAt(cr::TPass::Fast); }
+    } restore;
+    const uint64_t count = std::max<uint64_t>(RandomCount() / 100, 1000);
+    const std::vector<Extended> doubles = EdgeDoubles(), extended = EdgeExtended();
+    for (const auto& [pass, index] :
+         {std::pair{cr::TPass::Bits126, 1}, {cr::TPass::Bits254, 2}, {cr::TPass::Bits510, 3}}) {
+        SCOPED_TRACE(index);
+        cr::StartPassesAt(pass);
+        for (const TArguments& each : EachFunction) {
+            const TFunction& f = *each.Function;
+            const bool extendedArguments = &f == &Exponential || &f == &ArcTangent;
+            const cr::TPassCounts before = cr::PassCounts();
+            ExpectCorrectlyRounded(f, extendedArguments ? extended : doubles);
+            ExpectCorrectlyRounded(f, each.Make(count, Seed() + 10 + index));
+            const cr::TPassCounts after = cr::PassCounts();
+            for (int earlier = 0; earlier < index; ++earlier)
+                EXPECT_EQ(after.Decided[earlier], before.Decided[earlier]) << f.Name;
+            EXPECT_GT(after.Decided[index], before.Decided[index] + count / 2) << f.Name;
+        }
+    }
+}
+
+// The fast pass decides nearly all of the arguments the curves give, or the speed is lost
+// without any result being wrong.
+TEST(CorrectlyRounded, FastPassDecidesTheCurvesArguments) {
+    const uint64_t count = std::max<uint64_t>(RandomCount() / 10, 10000);
+    const std::vector<std::pair<const TFunction*, std::vector<Extended>>> cases = {
+        {&Sine, RandomExtended(count, -400, 400, 0, Seed() + 20)},
+        {&Cosine, RandomExtended(count, -400, 400, 0, Seed() + 21)},
+        {&Exponential, RandomExtended(count, -700, 700, 0, Seed() + 22)},
+        {&Logarithm, RandomExtended(count, 0.001, 1000, 0, Seed() + 23)},
+        {&ArcTangent, RandomExtended(count, -100, 100, 20, Seed() + 24)},
+    };
+    for (const auto& [f, arguments] : cases) {
+        std::vector<Extended> usable = arguments;
+        if (f == &Sine || f == &Cosine || f == &Logarithm)
+            for (Extended& x : usable)
+                x = static_cast<double>(x);
+        const cr::TPassCounts before = cr::PassCounts();
+        ExpectCorrectlyRounded(*f, usable);
+        const cr::TPassCounts after = cr::PassCounts();
+        EXPECT_GE(after.Decided[0] - before.Decided[0], count - count / 1000) << f->Name;
+    }
 }
 
 } // namespace
