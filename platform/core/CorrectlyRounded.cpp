@@ -263,13 +263,14 @@ template <int L> bool LowBitsExceed(const Fixed<L>& a, int count, bool complemen
 }
 
 // The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
+// The 16 bytes are made in one vector register, so that they are stored at once and the x87
+// load that follows is forwarded from that one store.
 Extended MakeExtended(uint64_t m, int biased, bool negative) {
-    unsigned char bytes[sizeof(Extended)] = {};
-    const uint16_t top = static_cast<uint16_t>(biased | (negative ? 0x8000 : 0));
-    std::memcpy(bytes, &m, 8);
-    std::memcpy(bytes + 8, &top, 2);
+    typedef uint64_t TTwoLimbs __attribute__((vector_size(16)));
+    static_assert(sizeof(Extended) == sizeof(TTwoLimbs));
+    const TTwoLimbs bytes = {m, static_cast<uint64_t>(biased | (negative ? 0x8000 : 0))};
     Extended value;
-    std::memcpy(&value, bytes, sizeof value);
+    std::memcpy(&value, &bytes, sizeof value);
     return value;
 }
 
