@@ -945,20 +945,29 @@ struct TFastSin {
 };
 
 struct TFastExp {
-    I128 Pow[1024];      // 2^(j/1024)
-    uint64_t Ln2Part[3]; // ln 2/1024 2^190, most significant limb first
+    I128 Coarse[256], Fine[512]; // 2^(j/256), 2^(j/2^17)
+    uint64_t Ln2Part[3];         // ln 2/2^17 2^190, most significant limb first
 };
 
 struct TFastLog {
-    uint64_t N1[182], N2[185]; // round(2^23/i) for i = 90 .. 181; round(2^28/(2^14 + k))
-    I128 Log1[182], Log2[185]; // -ln(N1 2^-16), -ln(N2 2^-14)
-    U128 Ln2;                  // ln 2 2^126, truncated
+    uint64_t N1[182], N2[185], N3[263]; // see LogFast
+    I128 Log1[182], Log2[185], Log3[263];
+    U128 Ln2; // ln 2 2^126, truncated
 };
 
 struct TFastArcTan {
     I128 ArcTan[129]; // atan(j/128)
     I128 HalfPi;
 };
+
+// 2^(j/d) for j < 32 d by a product of two series' values, at 190 bits.
+Fixed<3> PowerOfTwo(uint64_t j, uint64_t d) {
+    const Fixed<3> ln2 = Fixed<3>::FromTable(Ln2Fixed);
+    auto series = [&](uint64_t k, uint64_t dd) {
+        return ExpSeries(MulSmall(DivSmall(ln2, dd), k));
+    };
+    return series(j / 32, d / 32) * series(j % 32, d);
+}
 
 const TFastSin& FastSinTable() {
     static const std::unique_ptr<TFastSin> table = [] {
@@ -984,18 +993,14 @@ const TFastSin& FastSinTable() {
 const TFastExp& FastExpTable() {
     static const std::unique_ptr<TFastExp> table = [] {
         auto t = std::make_unique<TFastExp>();
-        const Fixed<3> ln2 = Fixed<3>::FromTable(Ln2Fixed);
-        Fixed<3> coarse[32], fine[32];
-        for (int j = 0; j < 32; ++j) {
-            coarse[j] = ExpSeries(MulSmall(DivSmall(ln2, 32), static_cast<uint64_t>(j)));
-            fine[j] = ExpSeries(MulSmall(DivSmall(ln2, 1024), static_cast<uint64_t>(j)));
-        }
-        for (int j = 0; j < 1024; ++j)
-            t->Pow[j] = Narrow(coarse[j >> 5] * fine[j & 31]);
-        // ln 2 2^638 >> 458 = ln 2 2^180 = (ln 2/1024) 2^190.
-        t->Ln2Part[0] = Ln2Fixed[0] >> 10;
-        t->Ln2Part[1] = (Ln2Fixed[0] << 54) | (Ln2Fixed[1] >> 10);
-        t->Ln2Part[2] = (Ln2Fixed[1] << 54) | (Ln2Fixed[2] >> 10);
+        for (uint64_t j = 0; j < 256; ++j)
+            t->Coarse[j] = Narrow(PowerOfTwo(j, 256));
+        for (uint64_t j = 0; j < 512; ++j)
+            t->Fine[j] = Narrow(PowerOfTwo(j, 1 << 17));
+        // ln 2 2^638 >> 465 = ln 2 2^173 = (ln 2/2^17) 2^190.
+        t->Ln2Part[0] = Ln2Fixed[0] >> 17;
+        t->Ln2Part[1] = (Ln2Fixed[0] << 47) | (Ln2Fixed[1] >> 17);
+        t->Ln2Part[2] = (Ln2Fixed[1] << 47) | (Ln2Fixed[2] >> 17);
         return t;
     }();
     return *table;
@@ -1004,14 +1009,20 @@ const TFastExp& FastExpTable() {
 const TFastLog& FastLogTable() {
     static const std::unique_ptr<TFastLog> table = [] {
         auto t = std::make_unique<TFastLog>();
+        auto nearest = [](int64_t numerator, int64_t d) {
+            return static_cast<uint64_t>((2 * numerator / d + 1) / 2);
+        };
         for (int i = 90; i <= 181; ++i) {
-            t->N1[i] = static_cast<uint64_t>((2 * (1 << 23) / i + 1) / 2); // round(2^23/i)
+            t->N1[i] = nearest(int64_t{1} << 23, i);
             t->Log1[i] = Narrow(LogOfRatio<3>(1 << 16, static_cast<int64_t>(t->N1[i])));
         }
         for (int k = -92; k <= 92; ++k) {
-            const int64_t d = (1 << 14) + k;
-            t->N2[k + 92] = static_cast<uint64_t>((2 * (int64_t{1} << 28) / d + 1) / 2);
+            t->N2[k + 92] = nearest(int64_t{1} << 28, (1 << 14) + k);
             t->Log2[k + 92] = Narrow(LogOfRatio<3>(1 << 14, static_cast<int64_t>(t->N2[k + 92])));
+        }
+        for (int l = -131; l <= 131; ++l) {
+            t->N3[l + 131] = nearest(int64_t{1} << 42, (1 << 21) + l);
+            t->Log3[l + 131] = Narrow(LogOfRatio<3>(1 << 21, static_cast<int64_t>(t->N3[l + 131])));
         }
         t->Ln2 = (static_cast<U128>(Ln2Fixed[0]) << 64) | Ln2Fixed[1];
         return t;
@@ -1119,21 +1130,22 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
 
 // e^x for 2^-70 <= |x| <= 11400.
 //
-// Reduction: k = round(x 1024/ln 2) in doubles, within 2^-28 of the nearest whole number, so
-// r = x - k ln 2/1024 has |r| <= ln 2 (1/2 + 2^-28)/1024 < 2^-11.5. Modulo 4, x 2^126 is
-// truncated (bits under 2^-126 exist for |x| < 2^-63 only): under 1 u; k L 2^-64 with L the
-// constant's 190 bits is within |k| 2^-64 + 1 < 1.01 u. r within 2.01 u.
-// e^x = 2^(k >> 10) 2^(j/1024) e^r, j = k mod 1024, and
-// e^r = 1 + r + r^2 (1/2 + r/6) + r^4 (1/24 + r (1/120 + D)),
-// D = r (1/720 + r (1/5040 + r (1/8! + r/9!))) in doubles: D < 2^-21, within 2^-49 relative,
-// times r^5 < 2^-57; left out r^10/10! < 2^-137. r^2 is within 1 u, r^4 within 1.01 u; the
-// two products with them add 1 u each, plus r^2's error times 1/2 and r^4's times 1/24, and
-// the constants' truncations times r or r^2: the polynomial is within 2.6 u, plus 2.02 u from
-// r's error (e^r < 1.001 times it): 4.7 u. The table entry (1 u) times the polynomial (under
-// 1.001), the polynomial's error times the entry (under 2), and the last Mul: under 11.5 u.
+// Reduction: k = round(x 2^17/ln 2) in doubles, within 2^-20 of the nearest whole number
+// (|x 2^17/ln 2| < 2^31.1, three roundings of 2^-53 relative), so r = x - k ln 2/2^17 has
+// |r| <= ln 2 (1/2 + 2^-20)/2^17 < 2^-18.5. Modulo 4, x 2^126 is truncated (bits under
+// 2^-126 exist for |x| < 2^-63 only): under 1 u; k L 2^-64 with L the constant's 190 bits is
+// within |k| 2^-64 + 1 < 1.01 u. r within 2.01 u.
+// e^x = 2^(k >> 17) 2^(j1/256) 2^(j2/2^17) e^r, j1 = bits 9 .. 16 of k, j2 its last 9 bits;
+// e^r = 1 + r + r^2 (1/2 + r (1/6 + D)), D = r (1/24 + r (1/120 + r/720)) in doubles:
+// D < 2^-23, within 2^-49 relative, times r^3 < 2^-55; left out r^7/7! < 2^-140.
+// Errors: r^2 within 1 u; 1/6 + D within 2 u (truncation, conversion), times r; the product
+// with r^2 adds 1 u plus r^2's error times 1/2: the polynomial within 1.6 u, plus r's 2.01 u
+// times e^r (under 1.0001): 3.6 u. The two entries' product within 4.01 u (each entry's 1 u
+// times the other, under 2, and the Mul); the last Mul adds the polynomial's error times the
+// product (under 2), that product's error, and 1 u: under 12.3 u.
 bool ExpFast(Extended x, Extended& result) {
     const TFastExp& table = FastExpTable();
-    const double kd = static_cast<double>(x) * 0x1.7154765c13579p10; // 1024/ln 2
+    const double kd = static_cast<double>(x) * 0x1.71547652b82fep+17; // 2^17/ln 2
     const int64_t k = static_cast<int64_t>(kd + (kd < 0 ? -0.5 : 0.5));
     uint64_t m;
     int e;
@@ -1149,32 +1161,30 @@ bool ExpFast(Extended x, Extended& result) {
     if (k < 0) KL = -KL;
     const I128 r = static_cast<I128>(X - KL);
     const double rd = ToDouble(r);
-    const double d =
-        rd * (1.0 / 720 + rd * (1.0 / 5040 + rd * (1.0 / 40320 + rd * (1.0 / 362880))));
-    // Estrin's scheme, for a shorter chain of products.
-    const I128 r2 = Mul(r, r), r4 = Mul(r2, r2);
-    const I128 b = FixedOne / 2 + Mul(r, FixedOne / 6);
-    const I128 c = FixedOne / 24 + Mul(r, FixedOne / 120 + FromDouble(d));
-    const I128 p = FixedOne + r + Mul(r2, b) + Mul(r4, c);
-    const I128 value = Mul(table.Pow[k & 1023], p);
-    return RoundFast(value, static_cast<int>(k >> 10), false, result);
+    const double d = rd * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
+    const I128 r2 = Mul(r, r);
+    const I128 p = FixedOne + r + Mul(r2, FixedOne / 2 + Mul(r, FixedOne / 6 + FromDouble(d)));
+    const I128 power = Mul(table.Coarse[(k >> 9) & 255], table.Fine[k & 511]);
+    return RoundFast(Mul(power, p), static_cast<int>(k >> 17), false, result);
 }
 
 // ln x for a finite x > 0, x != 1.
 //
-// x = m 2^E with m in [1/sqrt 2, sqrt 2) and 54 bits, M = m 2^53. i = round(128 m) in
-// 90 .. 181, N1 = round(2^23/i) (17 bits) and z1 = m N1 2^-16 - 1, |z1| < 0.00557;
-// k = round(2^14 z1), |k| <= 91, N2 = round(2^28/(2^14 + k)) (15 bits), and
-// z2 = M N1 N2 2^-83 - 1, exact on 128 bits, |z2| < 2^-13.98. Then
-// ln x = E ln 2 + Log1[i] + Log2[k] + ln(1 + z2), the tables -ln(N1 2^-16), -ln(N2 2^-14),
-// ln(1 + z2) = z2 + w (-1/2 + z2 (1/3 + z2 (-1/4 + D))), w = z2^2,
-// D = z2 (1/5 + z2 (-1/6 + z2 (1/7 - z2/8))) in doubles: D < 2^-16.3 within 2^-49 relative,
-// times z2^4 < 2^-55.9; left out z2^9/9 < 2^-129.
-// Errors: the polynomial within 1.6 u (w's 1 u times 1/2, the last Mul, 1/3's truncation
-// times w); with the tables, S = Log1 + Log2 + ln(1 + z2) within 3.6 u. For E = 0 that is
-// the result. Otherwise the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is
-// 2^11 u: E ln 2 from ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down
-// (under 1), and S shifted down (under 1): under 2.6 units.
+// x = m 2^E with m in [1/sqrt 2, sqrt 2) and 54 bits, M = m 2^53, then three steps that each
+// multiply by a short number near the reciprocal, exactly on 128 bits:
+// i = round(128 m) in 90 .. 181, N1 = round(2^23/i) (17 bits), z1 = M N1 2^-69 - 1 with
+// |z1| < 0.00557; k = round(2^14 z1), |k| <= 91, N2 = round(2^28/(2^14 + k)) (15 bits),
+// z2 = M N1 N2 2^-83 - 1 with |z2| < 2^-13.98; l = round(2^21 z2), |l| <= 130,
+// N3 = round(2^42/(2^21 + l)) (22 bits), z3 = M N1 N2 N3 2^-104 - 1 with |z3| < 2^-20.99.
+// ln x = E ln 2 + Log1 + Log2 + Log3 + ln(1 + z3), the tables -ln(N1 2^-16), -ln(N2 2^-14)
+// and -ln(N3 2^-21), and ln(1 + z3) = z3 + w (-1/2 + z3 (1/3 + D)), w = z3^2,
+// D = z3 (-1/4 + z3/5) in doubles: D < 2^-22.9 within 2^-50 relative, times z3^3 < 2^-62.9;
+// left out z3^6/6 < 2^-128.5.
+// Errors: w within 1 u; 1/3 + D within 2 u, times z3; the last Mul adds 1 u and w's error
+// times 1/2: the polynomial within 1.6 u, and with the three tables S is within 4.6 u. For
+// E = 0 that is the result. Otherwise the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10),
+// whose unit is 2^11 u: E ln 2 from ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit)
+// shifted down (under 1), and S shifted down (under 1): under 2.6 units.
 bool LogFast(double x, Extended& result) {
     const TFastLog& table = FastLogTable();
     uint64_t M;
@@ -1186,18 +1196,18 @@ bool LogFast(double x, Extended& result) {
     } else {
         M <<= 1; // m = M 2^-53 with M doubled
     }
+    constexpr I128 One = 1;
     const int i = static_cast<int>((M + (1ULL << 45)) >> 46);
-    const I128 z1 =
-        static_cast<I128>(static_cast<U128>(M) * table.N1[i]) - (static_cast<I128>(1) << 69);
-    const int k = static_cast<int>((z1 + (static_cast<I128>(1) << 54)) >> 55);
-    const U128 P = static_cast<U128>(M) * table.N1[i] * table.N2[k + 92];
-    const I128 z2 = (static_cast<I128>(P) - (static_cast<I128>(1) << 83)) << 43;
-    const double zd = ToDouble(z2);
-    const double d = zd * (1.0 / 5 + zd * (-1.0 / 6 + zd * (1.0 / 7 - zd * (1.0 / 8))));
-    I128 h = -FixedOne / 4 + FromDouble(d);
-    h = FixedOne / 3 + Mul(z2, h);
-    h = -FixedOne / 2 + Mul(z2, h);
-    const I128 S = table.Log1[i] + table.Log2[k + 92] + z2 + Mul(Mul(z2, z2), h);
+    const U128 P1 = static_cast<U128>(M) * table.N1[i];
+    const int k = static_cast<int>((static_cast<I128>(P1) - (One << 69) + (One << 54)) >> 55);
+    const U128 P2 = P1 * table.N2[k + 92];
+    const int l = static_cast<int>((static_cast<I128>(P2) - (One << 83) + (One << 61)) >> 62);
+    const U128 P3 = P2 * table.N3[l + 131];
+    const I128 z = (static_cast<I128>(P3) - (One << 104)) << 22;
+    const double zd = ToDouble(z);
+    const double d = zd * (-0.25 + zd * 0.2);
+    const I128 poly = z + Mul(Mul(z, z), -FixedOne / 2 + Mul(z, FixedOne / 3 + FromDouble(d)));
+    const I128 S = table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly;
     if (E == 0) return RoundFast(S, 0, false, result);
     const uint64_t magnitude = static_cast<uint64_t>(E < 0 ? -E : E);
     const U128 low = static_cast<U128>(magnitude) * static_cast<uint64_t>(table.Ln2);
@@ -1209,38 +1219,50 @@ bool LogFast(double x, Extended& result) {
 
 // atan x for 2^-33 <= |x| <= 2^66, |x| != 1.
 //
-// v = |x|, or for |x| > 1, v = 1/|x| and atan|x| = pi/2 - atan v: 1/a for a = |x| 2^-s in
-// [1, 2) within 4.3 u (FastReciprocal), shifted down by s (1 u more). j = round(128 v),
-// c = j/128, and atan v = atan c + atan w, w = (v - c)/(1 + v c), an identity for any v, so
-// v's error reaches the result through atan's slope, at most 1. |w| <= 2^-8. v - c is exact,
-// 1 + v c is within 1 u ((v/128) j truncated); w = (v - c) times the reciprocal of that,
-// within 1.1 u (the last Mul, and the reciprocal's 4.3 u times |v - c| < 2^-8).
+// With a = |x|, j = round(128 v) for v = a, or for a > 1 for v = 1/a (from a double
+// quotient, within 2^-51 relative), and c = j/128: |v - c| <= 2^-8 + 2^-51, and
+// atan a = atan c + atan w, w = (a - c)/(1 + a c), or for a > 1
+// atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
+// |w| < 2^-8 (1 + 2^-42). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
+// 2^(s + 1)), and both doubled when the denominator is under 1: exact, with the denominator
+// in [1, 2) and the numerator under 2^-7. w = numerator times FastReciprocal (4.3 u, times
+// the numerator) and a Mul: within 1.05 u; for j = 0 and a <= 1, w = a exactly.
 // atan w = w + w u (-1/3 + u (1/5 + u (-1/7 + D))), u = w^2,
-// D = u (1/9 + u (-1/11 + u (1/13 - u/15))) in doubles: D < 2^-19.2 within 2^-49 relative,
-// times |w| u^3 < 2^-56; left out w^17/17 < 2^-140. The polynomial is within 1.4 u plus w's
-// 1.1 u; with the table's 1 u and v's 5.3 u: 8.8 u, and pi/2 - ... adds 1 u.
+// D = u (1/9 - u/11 + u^2 (1/13 - u/15)) in doubles: D < 2^-19.1 within 2^-49 relative,
+// times |w| u^3 < 2^-56; left out w^17/17 < 2^-140.
+// Errors: the polynomial within 1.4 u (the last Mul, w u's 1 u times 1/3) plus w's 1.05 u
+// (atan's slope is at most 1), the table's 1 u, and pi/2's 1 u: under 4.5 u.
 bool ArcTanFast(Extended x, Extended& result) {
     const TFastArcTan& table = FastArcTanTable();
+    const Extended magnitude = x < 0 ? -x : x;
     uint64_t m;
     int e;
-    Decompose(x < 0 ? -x : x, m, e); // |x| = m 2^e, m's top bit set
-    const bool inverted = e + 63 >= 1 || (e + 63 == 0 && m != (1ULL << 63));
-    I128 v;
-    if (inverted) {
-        const I128 a = static_cast<I128>(static_cast<U128>(m) << 63); // in [1, 2)
-        v = FastReciprocal(a) >> (e + 63);
+    Decompose(magnitude, m, e); // a = m 2^e, m's top bit set
+    const int s = e + 63;       // a in [2^s, 2^(s + 1))
+    const bool inverted = s >= 1 || (s == 0 && m != (1ULL << 63));
+    int j;
+    I128 w;
+    if (!inverted) {
+        const I128 a = static_cast<I128>(static_cast<U128>(m) << (e + 126)); // shift 30 .. 63
+        j = static_cast<int>((a + (static_cast<I128>(1) << 118)) >> 119);
+        w = j == 0
+                ? a
+                : Mul(a - (static_cast<I128>(j) << 119), FastReciprocal(FixedOne + (a >> 7) * j));
     } else {
-        v = static_cast<I128>(static_cast<U128>(m) << (e + 126)); // e + 126 in 30 .. 63
-    }
-    const int j = static_cast<int>((v + (static_cast<I128>(1) << 118)) >> 119);
-    I128 w = v;
-    if (j != 0) {
-        const I128 c = static_cast<I128>(j) << 119;
-        w = Mul(v - c, FastReciprocal(FixedOne + (v >> 7) * j));
+        j = static_cast<int>(1.0 / static_cast<double>(magnitude) * 128 + 0.5);
+        const I128 A = static_cast<I128>(static_cast<U128>(m) << 62); // a 2^-(s + 1)
+        I128 numerator =
+            (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 55);
+        I128 denominator = A + (static_cast<I128>(j) << (118 - s));
+        if (denominator < FixedOne) {
+            numerator *= 2;
+            denominator *= 2;
+        }
+        w = Mul(numerator, FastReciprocal(denominator));
     }
     const I128 u = Mul(w, w);
-    const double ud = ToDouble(u);
-    const double d = ud * (1.0 / 9 + ud * (-1.0 / 11 + ud * (1.0 / 13 - ud * (1.0 / 15))));
+    const double ud = ToDouble(u), ud2 = ud * ud;
+    const double d = ud * ((1.0 / 9 - ud * (1.0 / 11)) + ud2 * (1.0 / 13 - ud * (1.0 / 15)));
     I128 h = -FixedOne / 7 + FromDouble(d);
     h = FixedOne / 5 + Mul(u, h);
     h = -FixedOne / 3 + Mul(u, h);
