@@ -1299,7 +1299,6 @@ template <typename Pass2, typename Pass4, typename Pass8>
 template <typename Fast, typename Pass2, typename Pass4, typename Pass8>
 [[gnu::always_inline]] inline void Decide(Fast fast, Pass2 pass2, Pass4 pass4, Pass8 pass8) {
     if (FirstPass == 0 && fast()) [[likely]] {
-        ++Counts.Decided[0];
         return;
     }
     DecidePrecisely(pass2, pass4, pass8);
@@ -1346,7 +1345,6 @@ Extended Sin(double x) {
     if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
         Extended s, unused;
         if (SinCosFast<true, false>(x, s, unused)) [[likely]] {
-            ++Counts.Decided[0];
             return s;
         }
     }
@@ -1360,7 +1358,6 @@ Extended Cos(double x) {
     if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
         Extended c, unused;
         if (SinCosFast<false, true>(x, unused, c)) [[likely]] {
-            ++Counts.Decided[0];
             return c;
         }
     }

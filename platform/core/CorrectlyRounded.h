@@ -21,9 +21,10 @@ Extended Exp(Extended x);
 Extended Log(double x);
 Extended ArcTan(Extended x);
 
-// How many arguments each pass decided, for the tests and the benchmark: index 0 the fast
-// table-driven pass, 1 the 126-bit pass, 2 the 254-bit pass, 3 the 510-bit pass, 4 the ones
-// the last pass could not decide (none is known; the last pass's rounding is given then).
+// How many arguments each precise pass decided, for the tests and the benchmark: index 1 the
+// 126-bit pass, 2 the 254-bit pass, 3 the 510-bit pass, 4 the ones the last pass could not
+// decide (none is known; the last pass's rounding is given then). Index 0, the fast pass, is
+// not counted: the count would cost the fast pass a tenth of its time.
 struct TPassCounts {
     uint64_t Decided[5];
 };

@@ -365,7 +365,10 @@ TEST(CorrectlyRounded, FastPassDecidesTheCurvesArguments) {
         const cr::TPassCounts before = cr::PassCounts();
         ExpectCorrectlyRounded(*f, usable);
         const cr::TPassCounts after = cr::PassCounts();
-        EXPECT_GE(after.Decided[0] - before.Decided[0], count - count / 1000) << f->Name;
+        uint64_t precise = 0;
+        for (int pass = 1; pass < 5; ++pass)
+            precise += after.Decided[pass] - before.Decided[pass];
+        EXPECT_LE(precise, count / 1000) << f->Name;
     }
 }
 
