@@ -835,9 +835,8 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // - A step's error carried into later steps is multiplied by the later factors; the
 //   variables of the polynomials are under 2^-8, so only the last one or two steps count.
 //
-// Everything is IEEE 754 arithmetic: integers, doubles (-ffp-contract=off, so no fused
-// multiply-add), and one x87 division in the arctangent's reciprocal, correctly rounded to
-// 64 bits and then corrected by a Newton step.
+// Everything is IEEE 754 arithmetic: integers and doubles (-ffp-contract=off, so no fused
+// multiply-add); the x87 only reads the argument and returns the result.
 using I128 = __int128;
 
 [[gnu::always_inline]] inline I128 Mul(I128 a, I128 b) {
@@ -926,17 +925,24 @@ inline I128 MulBy64(I128 e, uint64_t m) {
     return e < 0 ? -static_cast<I128>(product) : static_cast<I128>(product);
 }
 
-// 1/d for d in [1, 2): an x87 quotient of d's top 64 bits, y0 within 1.5 2^-63 relative,
-// then one Newton step y0 + y0 (1 - d y0), which leaves (1 - d y0)^2 < 2.25 u and adds under
-// 2 u (two truncations).
+// 1/d for d in [1, 2): a double quotient y0 of d's top 53 bits, within 1.5 2^-52 relative,
+// then y0 (1 + e + e^2) with e = 1 - d y0, which leaves y0 e^3/(1 - e) < 2^-154 and adds
+// under 4.3 u (three truncations, and e's times y0). For d < 1 + 2^-52, 1 - delta + delta^2
+// with delta = d - 1 (delta^3 < 2^-156). Doubles and integers only: an x87 quotient would
+// have to be stored and read back in parts, which stalls.
 inline I128 FastReciprocal(I128 d) {
-    const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 63); // d 2^63
-    if (top == 1ULL << 63) return FixedOne + (FixedOne - d);  // y0 = 1: (d - 1)^2 < 1 u
-    const Extended y0 = 0x1p63L / static_cast<Extended>(top); // in (1/2, 1)
-    uint64_t m;                                               // y0 = m 2^-64
-    std::memcpy(&m, &y0, sizeof m);
-    const I128 y = static_cast<I128>(static_cast<U128>(m) << 62);
-    return y + MulBy64(FixedOne - MulBy64(d, m), m);
+    const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 74); // d 2^52, truncated
+    if (top == 1ULL << 52) {
+        const I128 delta = d - FixedOne;
+        return FixedOne - delta + Mul(delta, delta);
+    }
+    const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
+    uint64_t bits;
+    std::memcpy(&bits, &y0, sizeof bits);
+    const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
+    const I128 e = FixedOne - MulBy64(d, m);
+    const I128 ye = MulBy64(e, m);
+    return static_cast<I128>(static_cast<U128>(m) << 62) + ye + Mul(ye, e);
 }
 
 struct TFastSin {
@@ -1149,7 +1155,7 @@ bool ExpFast(Extended x, Extended& result) {
     const int64_t k = static_cast<int64_t>(kd + (kd < 0 ? -0.5 : 0.5));
     uint64_t m;
     int e;
-    Decompose(x < 0 ? -x : x, m, e);
+    Decompose(x, m, e);        // of |x|: the sign bit is not read
     const int shift = e + 126; // -7 .. 77
     U128 X = shift >= 0 ? static_cast<U128>(m) << shift : static_cast<U128>(m >> -shift);
     if (x < 0) X = -X;
@@ -1220,7 +1226,7 @@ bool LogFast(double x, Extended& result) {
 // atan x for 2^-33 <= |x| <= 2^66, |x| != 1.
 //
 // With a = |x|, j = round(128 v) for v = a, or for a > 1 for v = 1/a (from a double
-// quotient, within 2^-51 relative), and c = j/128: |v - c| <= 2^-8 + 2^-51, and
+// quotient of a's top 53 bits, within 2^-51 relative), and c = j/128: |v - c| <= 2^-8 + 2^-51, and
 // atan a = atan c + atan w, w = (a - c)/(1 + a c), or for a > 1
 // atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
 // |w| < 2^-8 (1 + 2^-42). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
@@ -1234,11 +1240,10 @@ bool LogFast(double x, Extended& result) {
 // (atan's slope is at most 1), the table's 1 u, and pi/2's 1 u: under 4.5 u.
 bool ArcTanFast(Extended x, Extended& result) {
     const TFastArcTan& table = FastArcTanTable();
-    const Extended magnitude = x < 0 ? -x : x;
     uint64_t m;
     int e;
-    Decompose(magnitude, m, e); // a = m 2^e, m's top bit set
-    const int s = e + 63;       // a in [2^s, 2^(s + 1))
+    Decompose(x, m, e);   // a = m 2^e, m's top bit set
+    const int s = e + 63; // a in [2^s, 2^(s + 1))
     const bool inverted = s >= 1 || (s == 0 && m != (1ULL << 63));
     int j;
     I128 w;
@@ -1249,7 +1254,11 @@ bool ArcTanFast(Extended x, Extended& result) {
                 ? a
                 : Mul(a - (static_cast<I128>(j) << 119), FastReciprocal(FixedOne + (a >> 7) * j));
     } else {
-        j = static_cast<int>(1.0 / static_cast<double>(magnitude) * 128 + 0.5);
+        // 128/a = 2^(59 - s)/(m 2^-11), from m's top 53 bits.
+        const uint64_t scaleBits = static_cast<uint64_t>(1023 + 59 - s) << 52;
+        double scale;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        j = static_cast<int>(scale / static_cast<double>(static_cast<int64_t>(m >> 11)) + 0.5);
         const I128 A = static_cast<I128>(static_cast<U128>(m) << 62); // a 2^-(s + 1)
         I128 numerator =
             (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 55);
