@@ -1,7 +1,11 @@
-// The functions are worked out in signed fixed point on whole 64-bit limbs, with Ziv's
-// strategy: a first pass keeps 126 bits after the point, and only when its result lies too
-// near a rounding boundary of the 64-bit significand to decide do passes with 254 and then 510
-// bits run. Integer arithmetic is the same on every machine, and so is every result.
+// The functions are worked out in signed fixed point, with Ziv's strategy: a fast pass on
+// 128-bit integers, table-driven with the tails of its polynomials in doubles ("The fast
+// pass" below, with its own error bounds), and only when its result lies too near a rounding
+// boundary of the 64-bit significand to decide (or its argument is outside its range) do the
+// precise passes run, on whole 64-bit limbs with 126, 254 and then 510 bits after the point.
+// Integer and IEEE double arithmetic are the same on every machine, and so is every result.
+//
+// What follows up to the fast pass describes the precise passes.
 //
 // The format. Fixed<L> holds L limbs of a two's complement integer X; its value is
 // X * 2^-(64L - 2), so |value| < 2 and one unit in the last place (ulp) is 2^-(64L - 2).
