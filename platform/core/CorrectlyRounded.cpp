@@ -858,6 +858,18 @@ using I128 = __int128;
     return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
 }
 
+// Mul for a, b >= 0: the same floor without the corrections for signs.
+[[gnu::always_inline]] inline I128 UMul(I128 a, I128 b) {
+    const U128 ua = static_cast<U128>(a), ub = static_cast<U128>(b);
+    const uint64_t a0 = static_cast<uint64_t>(ua), a1 = static_cast<uint64_t>(ua >> 64);
+    const uint64_t b0 = static_cast<uint64_t>(ub), b1 = static_cast<uint64_t>(ub >> 64);
+    const U128 low = static_cast<U128>(a0) * b0, cross1 = static_cast<U128>(a0) * b1;
+    const U128 cross2 = static_cast<U128>(a1) * b0, high = static_cast<U128>(a1) * b1;
+    const U128 middle = (low >> 64) + static_cast<uint64_t>(cross1) + static_cast<uint64_t>(cross2);
+    const U128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
+}
+
 constexpr I128 FixedOne = static_cast<I128>(1) << 126;
 
 // d 2^126 truncated toward zero, for a finite |d| < 2.
@@ -1076,18 +1088,17 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 // 2^-92) and q P 2^-64, P = pi/2 2^190 truncated, is within q 2^-64 + 1 < 1.01 u of q pi/2.
 // The result is under pi/4 + 2^-30 < 2, so the wrapped difference is r within 1.01 u.
 //
-// With R = |r|, j = round(512 R) <= 403 and t = R - j/512 (exact, |t| <= 2^-10, u = t^2
-// <= 2^-20): sin R = S + C sin t + S (cos t - 1), cos R = C + C (cos t - 1) - S sin t, S and C
-// the table's sin and cos of j/512.
-//   sin t = t + t u (-1/6 + u (1/120 + Ds)), Ds = u (-1/5040 + u (1/9! - u/11!)) in doubles:
-//   Ds < 2^-32.3 within 2^-48 relative, times t u^2 < 2^-50: far under 2^-4 u; the terms
-//   left out, t u^6/13!, are under 2^-160.
-//   cos t - 1 = u (-1/2 + u (1/24 + u (-1/720 + Dc))), Dc = u (1/8! - u/10!) in doubles:
-//   Dc < 2^-35.3, times u^3 < 2^-60; left out u^6/12! < 2^-148.
-// Errors: sin t - t within 1.2 u (its last Mul, and the 1/6 times u's error), cos t - 1
-// within 1.6 u (u's error times 1/2, the last Mul); then S + C (t + (sin t - t)) +
-// S (cos t - 1) adds S's 1 u, 1.2 u, 1.6 u and two Muls: 6 u, and r's 1.01 u passes through
-// with a factor at most 1. Under 8 u in all, the same for cos R.
+// With R = |r|, j = floor(512 R) <= 402 and t = R - j/512 (exact, 0 <= t < 2^-9, u = t^2 <
+// 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
+// the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
+//   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
+//   within 2^-49 relative, times t u^2 < 2^-45: far under 2^-4 u; left out t u^5/11! < 0.84 u.
+//   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
+//   Dc < 2^-33.3, times u^3 < 2^-54; left out u^6/12! < 2^-136.
+// Errors: u within 1 u; t - sin t within 2.1 u (its last Mul, 1/6 times u's error, the term
+// left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul); then
+// S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 2.1 u and two Muls: 6.7 u, and r's 1.01 u
+// passes through with a factor at most 1. Under 8 u in all, the same for cos R.
 template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
@@ -1102,27 +1113,28 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     const U128 QP = (p2 << 64) | static_cast<uint64_t>(p1);
     const I128 r = static_cast<I128>(X - QP);
     const I128 R = r < 0 ? -r : r;
-    const int j = static_cast<int>((R + (static_cast<I128>(1) << 116)) >> 117);
+    const int j = static_cast<int>(R >> 117);
     const I128 t = R - (static_cast<I128>(j) << 117);
-    const I128 u = Mul(t, t);
-    const double td = ToDouble(t), ud = td * td;
-    const double ds = ud * (-1.0 / 5040 + ud * (1.0 / 362880 - ud * (1.0 / 39916800)));
+    const I128 u = UMul(t, t);
+    const double ud = ToDouble(u);
+    const double ds = ud * (1.0 / 5040 - ud * (1.0 / 362880));
     const double dc = ud * (1.0 / 40320 - ud * (1.0 / 3628800));
     constexpr I128 Sixth = FixedOne / 6, Twentyfourth = FixedOne / 24;
     constexpr I128 OneOver120 = FixedOne / 120, OneOver720 = FixedOne / 720;
-    const I128 sinT = t + Mul(Mul(t, u), -Sixth + Mul(u, OneOver120 + FromDouble(ds))); // sin t
-    const I128 cosT1 =
-        Mul(u, -FixedOne / 2 + Mul(u, Twentyfourth + Mul(u, -OneOver720 + FromDouble(dc))));
+    const I128 sinT = t - UMul(UMul(t, u), Sixth - UMul(u, OneOver120 - FromDouble(ds)));
+    const I128 oneMinusCos =
+        UMul(u, FixedOne / 2 - UMul(u, Twentyfourth - UMul(u, OneOver720 - FromDouble(dc))));
     const I128 S = table.Sin[j], C = table.Cos[j];
     // sin x = sign(x) (sin r, cos r, -sin r, -cos r)[q mod 4], sin r = sign(r) sin R;
     // cos x = (cos r, -sin r, -cos r, sin r)[q mod 4].
     const bool rNegative = r < 0;
     const bool odd = q & 1;
-    // sin R = S + C sin t + S (cos t - 1) and cos R = C - S sin t + C (cos t - 1) are both
-    // A + B sin t + A (cos t - 1), with (A, B) = (S, C) or (C, -S).
+    // sin R = S - S (1 - cos t) + C sin t and cos R = C - C (1 - cos t) - S sin t are both
+    // A - A (1 - cos t) +- B sin t, with (A, B) = (S, C) or (C, S).
     auto either = [&](bool cosine) {
-        const I128 A = cosine ? C : S, B = cosine ? -S : C;
-        return A + Mul(B, sinT) + Mul(A, cosT1);
+        const I128 A = cosine ? C : S, B = cosine ? S : C;
+        const I128 bSin = UMul(B, sinT);
+        return A - UMul(A, oneMinusCos) + (cosine ? -bSin : bSin);
     };
     bool ok = true;
     if (WantSin) {
