@@ -1184,10 +1184,12 @@ bool ExpFast(Extended x, Extended& result) {
     const I128 r = static_cast<I128>(X - KL);
     const double rd = ToDouble(r);
     const double d = rd * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
-    const I128 r2 = Mul(r, r);
-    const I128 p = FixedOne + r + Mul(r2, FixedOne / 2 + Mul(r, FixedOne / 6 + FromDouble(d)));
-    const I128 power = Mul(table.Coarse[(k >> 9) & 255], table.Fine[k & 511]);
-    return RoundFast(Mul(power, p), static_cast<int>(k >> 17), false, result);
+    const I128 magnitude = r < 0 ? -r : r;
+    const I128 r2 = UMul(magnitude, magnitude);
+    // Only r may be negative: the other products are of numbers >= 0.
+    const I128 p = FixedOne + r + UMul(r2, FixedOne / 2 + Mul(r, FixedOne / 6 + FromDouble(d)));
+    const I128 power = UMul(table.Coarse[(k >> 9) & 255], table.Fine[k & 511]);
+    return RoundFast(UMul(power, p), static_cast<int>(k >> 17), false, result);
 }
 
 // ln x for a finite x > 0, x != 1.
@@ -1228,7 +1230,9 @@ bool LogFast(double x, Extended& result) {
     const I128 z = (static_cast<I128>(P3) - (One << 104)) << 22;
     const double zd = ToDouble(z);
     const double d = zd * (-0.25 + zd * 0.2);
-    const I128 poly = z + Mul(Mul(z, z), -FixedOne / 2 + Mul(z, FixedOne / 3 + FromDouble(d)));
+    const I128 zMagnitude = z < 0 ? -z : z;
+    const I128 poly =
+        z + Mul(UMul(zMagnitude, zMagnitude), -FixedOne / 2 + Mul(z, FixedOne / 3 + FromDouble(d)));
     const I128 S = table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly;
     if (E == 0) return RoundFast(S, 0, false, result);
     const uint64_t magnitude = static_cast<uint64_t>(E < 0 ? -E : E);
