@@ -950,15 +950,16 @@ inline I128 FastReciprocal(I128 d) {
     const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 74); // d 2^52, truncated
     if (top == 1ULL << 52) {
         const I128 delta = d - FixedOne;
-        return FixedOne - delta + Mul(delta, delta);
+        return FixedOne - delta + UMul(delta, delta);
     }
     const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
     uint64_t bits;
     std::memcpy(&bits, &y0, sizeof bits);
     const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
     const I128 e = FixedOne - MulBy64(d, m);
-    const I128 ye = MulBy64(e, m);
-    return static_cast<I128>(static_cast<U128>(m) << 62) + ye + Mul(ye, e);
+    const I128 ye = MulBy64(e, m); // of e's sign, so that ye e >= 0
+    return static_cast<I128>(static_cast<U128>(m) << 62) + ye +
+           UMul(ye < 0 ? -ye : ye, e < 0 ? -e : e);
 }
 
 struct TFastSin {
@@ -1253,7 +1254,7 @@ bool LogFast(double x, Extended& result) {
 // 2^(s + 1)), and both doubled when the denominator is under 1: exact, with the denominator
 // in [1, 2) and the numerator under 2^-7. w = numerator times FastReciprocal (4.3 u, times
 // the numerator) and a Mul: within 1.05 u; for j = 0 and a <= 1, w = a exactly.
-// atan w = w + w u (-1/3 + u (1/5 + u (-1/7 + D))), u = w^2,
+// atan w = w - w u (1/3 - u (1/5 - u (1/7 - D))), u = w^2,
 // D = u (1/9 - u/11 + u^2 (1/13 - u/15)) in doubles: D < 2^-19.1 within 2^-49 relative,
 // times |w| u^3 < 2^-56; left out w^17/17 < 2^-140.
 // Errors: the polynomial within 1.4 u (the last Mul, w u's 1 u times 1/3) plus w's 1.05 u
@@ -1289,13 +1290,16 @@ bool ArcTanFast(Extended x, Extended& result) {
         }
         w = Mul(numerator, FastReciprocal(denominator));
     }
-    const I128 u = Mul(w, w);
+    // Every product below is of numbers >= 0: w's sign is put back at the end.
+    const I128 wMagnitude = w < 0 ? -w : w;
+    const I128 u = UMul(wMagnitude, wMagnitude);
     const double ud = ToDouble(u), ud2 = ud * ud;
     const double d = ud * ((1.0 / 9 - ud * (1.0 / 11)) + ud2 * (1.0 / 13 - ud * (1.0 / 15)));
-    I128 h = -FixedOne / 7 + FromDouble(d);
-    h = FixedOne / 5 + Mul(u, h);
-    h = -FixedOne / 3 + Mul(u, h);
-    I128 value = table.ArcTan[j] + w + Mul(Mul(w, u), h);
+    I128 h = FixedOne / 7 - FromDouble(d);
+    h = FixedOne / 5 - UMul(u, h);
+    h = FixedOne / 3 - UMul(u, h);
+    const I128 cubic = UMul(UMul(wMagnitude, u), h); // |w| - |atan w|
+    I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic);
     if (inverted) value = table.HalfPi - value;
     return RoundFast(value, 0, x < 0, result);
 }
