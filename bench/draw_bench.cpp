@@ -101,9 +101,10 @@ void BM_Sampling(benchmark::State& state) {
         count = 0;
         for (;;) {
             plane.Radius = EvaluatePlan(plane, plan, errorText);
-            Extended t = plane.VarT;
-            plane.Points[count].X = StoreDouble(FMul(CheckFunction(std::cos(t), t), plane.Radius));
-            plane.Points[count].Y = StoreDouble(FMul(CheckFunction(std::sin(t), t), plane.Radius));
+            Extended t = plane.VarT, sine, cosine;
+            SinCos(plane.VarT, sine, cosine);
+            plane.Points[count].X = StoreDouble(FMul(CheckFunction(cosine, t), plane.Radius));
+            plane.Points[count].Y = StoreDouble(FMul(CheckFunction(sine, t), plane.Radius));
             plane.VarT = StoreDouble(FAdd(plane.VarT, plane.DFi));
             ++count;
             if (!(FAdd(plane.Fi2, plane.DFi) >= plane.VarT)) break;

@@ -4,6 +4,7 @@
 #include "formula/ExactArithmetic.h"
 #include "formula/Formula.h"
 #include "formula/Operations.h"
+#include "platform/core/CorrectlyRounded.h"
 #include "platform/core/RunTime.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ bool Divide(double x, double y, double& result) {
 // e^(y ln x), with ln x in extended precision.
 double ExpOfProduct(double y, Extended logarithm) {
     Extended exponent = FMul(y, logarithm);
-    return StoreDouble(CheckFunction(expl(exponent), exponent));
+    return StoreDouble(CheckFunction(correctly_rounded::Exp(exponent), exponent));
 }
 
 // A whole exponent goes to IntPower for every base; otherwise only a base of at least the
@@ -130,13 +131,13 @@ bool Power(double x, double y, double& result) {
         return true;
     }
     if (x < Threshold) return false;
-    result = ExpOfProduct(y, CheckFunction(logl(x), x));
+    result = ExpOfProduct(y, CheckFunction(correctly_rounded::Log(x), x));
     return true;
 }
 
 bool Logarithm(double x, double& result) {
     if (x < Threshold) return false;
-    result = StoreDouble(CheckFunction(logl(x), x));
+    result = StoreDouble(CheckFunction(correctly_rounded::Log(x), x));
     return true;
 }
 
@@ -159,7 +160,7 @@ bool SquareRoot(double x, double& result) {
 Extended ArcTanOfSineRatio(double x) {
     Extended value = x;
     Extended ratio = FDiv(value, sqrtl(FSub(1, FMul(value, value))));
-    return atanl(ratio);
+    return correctly_rounded::ArcTan(ratio);
 }
 
 bool ArcSin(double x, double& result) {
@@ -215,12 +216,14 @@ TFormulaMessage ApplyUnary(unsigned char kind, double& x) {
         x = Rounded([=] { return CosOf(x); }, [=] { return CheckFunction(CosOf(x), x); });
         return TFormulaMessage::None;
     case CodeExp:
-        x = Rounded([=] { return expl(x); }, [=] { return CheckFunction(expl(x), x); });
+        x = Rounded([=] { return correctly_rounded::Exp(x); },
+                    [=] { return CheckFunction(correctly_rounded::Exp(x), x); });
         return TFormulaMessage::None;
     case CodeLn:
         return Logarithm(x, x) ? TFormulaMessage::None : TFormulaMessage::BadLogarithm;
     case CodeArcTan:
-        x = Rounded([=] { return atanl(x); }, [=] { return CheckFunction(atanl(x), x); });
+        x = Rounded([=] { return correctly_rounded::ArcTan(x); },
+                    [=] { return CheckFunction(correctly_rounded::ArcTan(x), x); });
         return TFormulaMessage::None;
     case CodeTan:
         return Tangent(x, x) ? TFormulaMessage::None : TFormulaMessage::UndefinedTangent;

@@ -11,6 +11,7 @@
 
 #include "formula/ExactArithmetic.h"
 #include "formula/Operations.h"
+#include "platform/core/CorrectlyRounded.h"
 #include "platform/core/RunTime.h"
 
 #include <cmath>
@@ -299,7 +300,7 @@ class Planner {
         if (!toB && IsPowerOfConstantBase(node)) { // never a chain, so never into B
             if (!EmitTree(node.Right)) return false;
             const auto place = static_cast<std::size_t>(Body.LogarithmCount++);
-            Body.Logarithms[place] = logl(left.Value);
+            Body.Logarithms[place] = correctly_rounded::Log(left.Value);
             step.Code = PowerOfConstant;
             step.Value = left.Value;
             step.Exponent = static_cast<int32_t>(place);

@@ -111,6 +111,7 @@ TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale) {
         texts.emplace_back(key.Keyword, inputs.*key.Field);
     texts.emplace_back(AxesKeyword, inputs.Axes ? "on" : "off");
     texts.emplace_back(ScaleKeyword, std::to_string(scale));
+    texts.emplace_back(NumericsKeyword, NumericsVersion);
     texts.emplace_back(SoftwareKeyword, VersionLine());
     return texts;
 }

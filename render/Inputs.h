@@ -45,6 +45,11 @@ inline constexpr TInputKey InputKeys[] = {
 inline constexpr const char* AxesKeyword = "polarcurve.axes";
 inline constexpr const char* ScaleKeyword = "polarcurve.scale";
 inline constexpr const char* SoftwareKeyword = "Software";
+// Which functions worked the values out: "cr1" for this program's own correctly rounded sine,
+// cosine, exponential, logarithm and arctangent. A file without it was made with the C
+// library's, whose last places differ on some machines and in some values.
+inline constexpr const char* NumericsKeyword = "polarcurve.numerics";
+inline constexpr const char* NumericsVersion = "cr1";
 
 const TInputKey& KeyOf(TInputField field);
 

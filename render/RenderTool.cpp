@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -251,9 +253,22 @@ bool Given(const TOptions& options, TInputField field) {
     return false;
 }
 
+// Whether a file's values were worked out with the C library's functions: it was written
+// before the numerics had a version, and its stored inputs have no polarcurve.numerics. A
+// version this program does not know is refused.
+bool MadeWithTheCLibrary(const TStoredFile& file) {
+    const std::string* numerics = TextOf(file.Texts, NumericsKeyword);
+    if (numerics && *numerics != NumericsVersion)
+        Refuse(file.Path, std::string(NumericsKeyword) + " '" + *numerics +
+                              "' is not a version of the numerics this program knows (" +
+                              NumericsVersion + ")");
+    return !numerics;
+}
+
 // Fills the inputs the command line left open from a file this program wrote. Its values
 // pass the checks the same texts on the command line pass.
 void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
+    MadeWithTheCLibrary(file);
     for (const TInputKey& key : InputKeys) {
         const std::string* value = TextOf(file.Texts, key.Keyword);
         if (!value)
@@ -391,7 +406,7 @@ std::string PixelsDiffer(long count) {
 // Compares the colours a picture's pixels show with the plane's; prints the count. The
 // indices need not agree: a picture saved again by another program may order its palette
 // otherwise and still show the same.
-bool CheckPicture(const TStoredFile& stored, int scale) {
+bool CheckPicture(const TStoredFile& stored, int scale, const std::string& lead) {
     TIndexedImage picture;
     std::string error;
     bool read = stored.Format == TFormat::Png ? DecodePng(stored.Bytes, picture, error)
@@ -402,7 +417,7 @@ bool CheckPicture(const TStoredFile& stored, int scale) {
     long differing = 0;
     for (size_t i = 0; i < drawn.Pixels.size(); ++i)
         differing += shown[picture.Pixels[i]] != drawnShown[drawn.Pixels[i]];
-    Say(PixelsDiffer(differing));
+    Say((differing ? lead : std::string()) + PixelsDiffer(differing));
     return differing == 0;
 }
 
@@ -446,7 +461,8 @@ void ShownRow(const std::vector<Number>& picture, const std::vector<uint32_t>& c
 // The stored GIF and the one drawn, read side by side one frame at a time so that only their
 // two pictures are held: 1000 frames at scale 8 kept whole would take 16 GB. Pixels are
 // compared by the colour they show after each frame's table and transparent index.
-bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
+bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options,
+              const std::string& lead) {
     int side = 500 * options.Scale.value_or(1);
     const TAnimation animation = AnimationOf(options);
     CheckGifOutline(stored, animation);
@@ -511,18 +527,19 @@ bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TO
         differing += shown;
     }
     if (file.FrameCount() != drawn.FrameCount()) {
-        Say(Format("%d frames, the drawing %d", file.FrameCount(), drawn.FrameCount()));
+        Say(lead + Format("%d frames, the drawing %d", file.FrameCount(), drawn.FrameCount()));
         return false;
     }
     if (differing)
-        Say(PixelsDiffer(differing) +
+        Say(lead + PixelsDiffer(differing) +
             Format(", from frame %d of %d on", firstFrame, drawn.FrameCount()));
     else
         Say(Format("0 pixels differ in %d frames", drawn.FrameCount()));
     return differing == 0;
 }
 
-bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options) {
+bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options,
+                const std::string& lead) {
     std::vector<uint8_t> drawn = Encode(stored.Format, outcome, options);
     if (drawn == stored.Bytes) {
         Say(Format("the same %zu bytes", drawn.size()));
@@ -545,10 +562,13 @@ bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const 
             difference = PdfDrawingDifference(stored.Pdf, drawing);
         }
         if (!difference.empty()) {
-            Say("draws differently: " + difference);
+            Say(lead + "draws differently: " + difference);
             return false;
         }
-        Say(Format("draws the same (written by another cairo: %zu bytes against the drawing's %zu)",
+        // The stored inputs are the bytes that differ when the file lacks the numerics' version.
+        Say(Format("draws the same (%s: %zu bytes against the drawing's %zu)",
+                   lead.empty() ? "written by another cairo"
+                                : "made with the C library's functions",
                    stored.Bytes.size(), drawn.size()));
         return true;
     }
@@ -556,8 +576,113 @@ bool CheckBytes(const TStoredFile& stored, const TRenderOutcome& outcome, const 
         std::mismatch(drawn.begin(), drawn.end(), stored.Bytes.begin(), stored.Bytes.end()).first -
         drawn.begin();
     size_t line = 1 + static_cast<size_t>(std::count(drawn.begin(), drawn.begin() + at, '\n'));
-    Say(Format("differs at byte %zu (line %zu); %zu bytes against the drawing's %zu", at + 1, line,
-               stored.Bytes.size(), drawn.size()));
+    Say(lead + Format("differs at byte %zu (line %zu); %zu bytes against the drawing's %zu", at + 1,
+                      line, stored.Bytes.size(), drawn.size()));
+    return false;
+}
+
+// --- Files made with the C library's functions ------------------------------------------
+//
+// Before the numerics had a version, files were made with the C library's sine, exponential
+// and the rest, which round some values otherwise in their last place. Such a file's check
+// says so in front of what differs. Pictures and vector copies are compared as any file is,
+// since a last place seldom moves a pixel or a printed coordinate. A table keeps the values
+// themselves, and its stored inputs now differ by the version, so its values are compared
+// field by field, leaving out its comment lines, and counted.
+
+constexpr const char* CLibraryLead = "made with the C library's functions: ";
+
+// A CSV line's fields; a quoted field keeps its commas.
+std::vector<std::string_view> FieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t k = 0; k <= line.size(); ++k) {
+        if (k == line.size() || (line[k] == ',' && !quoted)) {
+            fields.push_back(line.substr(start, k - start));
+            start = k + 1;
+        } else if (line[k] == '"') {
+            quoted = !quoted; // a doubled quote inside turns it off and on again
+        }
+    }
+    return fields;
+}
+
+// A table's lines less its comments.
+std::vector<std::string_view> RowsOf(std::string_view table) {
+    std::vector<std::string_view> rows;
+    while (!table.empty()) {
+        size_t end = std::min(table.find('\n'), table.size());
+        std::string_view line = table.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.starts_with("#")) rows.push_back(line);
+        table.remove_prefix(std::min(end + 1, table.size()));
+    }
+    return rows;
+}
+
+// True when a and b are numbers one place apart in a double's last bit.
+bool LastPlaceApart(std::string_view a, std::string_view b) {
+    double x, y;
+    auto read = [](std::string_view text, double& value) {
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    return read(a, x) && read(b, y) && std::isfinite(x) && std::nextafter(x, y) == y;
+}
+
+struct TTableDifference {
+    long Values = 0;    // fields that differ
+    long LastPlace = 0; // of them, numbers a last place apart
+    size_t Rows = 0, DrawnRows = 0;
+};
+
+TTableDifference CompareTables(std::string_view file, std::string_view drawn) {
+    TTableDifference difference;
+    const std::vector<std::string_view> rows = RowsOf(file), drawnRows = RowsOf(drawn);
+    difference.Rows = rows.size();
+    difference.DrawnRows = drawnRows.size();
+    for (size_t k = 0; k < std::min(rows.size(), drawnRows.size()); ++k) {
+        if (rows[k] == drawnRows[k]) continue;
+        const auto fields = FieldsOf(rows[k]), drawnFields = FieldsOf(drawnRows[k]);
+        for (size_t f = 0; f < std::max(fields.size(), drawnFields.size()); ++f) {
+            if (f < fields.size() && f < drawnFields.size()) {
+                if (fields[f] == drawnFields[f]) continue;
+                difference.LastPlace += LastPlaceApart(fields[f], drawnFields[f]);
+            }
+            ++difference.Values;
+        }
+    }
+    return difference;
+}
+
+// The check of a file made with the C library's functions: true when it shows what is drawn
+// now.
+bool CheckCLibraryFile(const TStoredFile& stored, const TRenderOutcome& outcome,
+                       const TOptions& options) {
+    const std::string lead = CLibraryLead;
+    if (stored.Format == TFormat::Gif) return CheckGif(stored, outcome, options, lead);
+    if (stored.Format == TFormat::Png || stored.Format == TFormat::Bmp)
+        return CheckPicture(stored, *options.Scale, lead);
+    if (stored.Format != TFormat::Table) return CheckBytes(stored, outcome, options, lead);
+    const std::vector<uint8_t> drawn = Encode(TFormat::Table, outcome, options);
+    const TTableDifference difference =
+        CompareTables({reinterpret_cast<const char*>(stored.Bytes.data()), stored.Bytes.size()},
+                      {reinterpret_cast<const char*>(drawn.data()), drawn.size()});
+    if (difference.Values == 0 && difference.Rows == difference.DrawnRows) {
+        Say("the same values (made with the C library's functions)");
+        return true;
+    }
+    std::string said = lead + std::to_string(difference.Values) +
+                       (difference.Values == 1 ? " value differs" : " values differ");
+    if (difference.Values && difference.LastPlace == difference.Values)
+        said += " in the last place";
+    else if (difference.LastPlace)
+        said += Format(" (%ld in the last place)", difference.LastPlace);
+    if (difference.Rows != difference.DrawnRows)
+        said +=
+            Format("; %zu rows against the drawing's %zu", difference.Rows, difference.DrawnRows);
+    Say(said);
     return false;
 }
 
@@ -585,9 +710,11 @@ int Check(TOptions& options) {
     TRenderOutcome outcome = RenderDraw(options.Inputs, stored.Format == TFormat::Gif);
     if (!outcome.Drawn) ReportOutcome(outcome);
     Stage = "comparing with " + stored.Path;
-    bool same = stored.Format == TFormat::Gif ? CheckGif(stored, outcome, options)
-                : raster                      ? CheckPicture(stored, *options.Scale)
-                                              : CheckBytes(stored, outcome, options);
+    if (MadeWithTheCLibrary(stored))
+        return CheckCLibraryFile(stored, outcome, options) ? ExitWritten : ExitDrawMessage;
+    bool same = stored.Format == TFormat::Gif ? CheckGif(stored, outcome, options, {})
+                : raster                      ? CheckPicture(stored, *options.Scale, {})
+                                              : CheckBytes(stored, outcome, options, {});
     return same ? ExitWritten : ExitDrawMessage;
 }
 

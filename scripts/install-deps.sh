@@ -19,7 +19,7 @@ run_packages=(
 package_packages=(librsvg2-bin dpkg-dev file)
 test_packages=(
     libgtest-dev libgmock-dev googletest
-    libbenchmark-dev libmuparser-dev
+    libbenchmark-dev libmuparser-dev libmpfr-dev
     clang libclang-rt-dev
     libx11-dev xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream lintian poppler-utils

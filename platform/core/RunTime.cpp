@@ -1,5 +1,7 @@
 #include "platform/core/RunTime.h"
 
+#include "platform/core/CorrectlyRounded.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -101,7 +103,7 @@ bool Remembered(double x, Extended& sine, Extended& cosine) {
         std::memcpy(&sine, set.Sines[way], ResultBytes);
         std::memcpy(&cosine, set.Cosines[way], ResultBytes);
     } else {
-        sincosl(x, &sine, &cosine);
+        correctly_rounded::SinCos(x, sine, cosine);
         way = Ways - 1; // the one used longest ago goes
     }
     // The way found, or the one to fill, goes first; the ways before it move down one.
@@ -129,17 +131,17 @@ void RememberSinCos(bool remember) {
 }
 
 void SinCos(double x, Extended& sine, Extended& cosine) {
-    if (!Remembered(x, sine, cosine)) sincosl(x, &sine, &cosine);
+    if (!Remembered(x, sine, cosine)) correctly_rounded::SinCos(x, sine, cosine);
 }
 
 Extended SinOf(double x) {
     Extended sine, cosine;
-    return Remembered(x, sine, cosine) ? sine : sinl(x);
+    return Remembered(x, sine, cosine) ? sine : correctly_rounded::Sin(x);
 }
 
 Extended CosOf(double x) {
     Extended sine, cosine;
-    return Remembered(x, sine, cosine) ? cosine : cosl(x);
+    return Remembered(x, sine, cosine) ? cosine : correctly_rounded::Cos(x);
 }
 
 namespace {
@@ -245,20 +247,29 @@ Extended ValueOf(const NumberScan& scan) {
 
 } // namespace
 
+// A whole number in the int32 range, converted through a double (exact there): converting an
+// extended number straight to an integer makes the compiler switch the x87 rounding mode and
+// back, which stalls the x87 for longer than a Draw's whole sine takes.
+namespace {
+int32_t WholeToInt32(Extended whole) {
+    return static_cast<int32_t>(static_cast<double>(whole));
+}
+} // namespace
+
 int32_t Round(Extended value) {
     if (std::isnan(value)) RaiseInvalidOp();
     // The default mode rounds to nearest with ties to even; rintl, unlike nearbyintl, does
     // not save and restore the floating-point environment around it.
     Extended rounded = std::rintl(value);
     if (!FitsInt32(rounded)) RaiseInvalidOp();
-    return static_cast<int32_t>(rounded);
+    return WholeToInt32(rounded);
 }
 
 int32_t Trunc(Extended value) {
     if (std::isnan(value)) RaiseInvalidOp();
     Extended truncated = std::truncl(value);
     if (!FitsInt32(truncated)) RaiseInvalidOp();
-    return static_cast<int32_t>(truncated);
+    return WholeToInt32(truncated);
 }
 
 bool TextToFloat(const std::string& text, Extended& value) {

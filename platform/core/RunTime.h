@@ -86,7 +86,7 @@ inline Extended FDiv(Extended a, Extended b) {
     return CheckResult(a / b, std::isfinite(a) && std::isfinite(b));
 }
 
-// The result of a mathematical function of a finite or infinite argument (sinl, expl, ...).
+// The result of a mathematical function of a finite or infinite argument (sine, exp, ...).
 inline Extended CheckFunction(Extended result, Extended argument) {
     return CheckResult(result, std::isfinite(argument));
 }
@@ -101,7 +101,8 @@ inline double StoreDouble(Extended value) {
 
 // --- Sine and cosine --------------------------------------------------------------------
 
-// sinl and cosl of x, bit for bit, from one argument reduction.
+// The sine and cosine of x correctly rounded to 64 bits (CorrectlyRounded.h), from one
+// argument reduction.
 void SinCos(double x, Extended& sine, Extended& cosine);
 
 // From now on this thread remembers the arguments SinCos has seen, or stops remembering. The
@@ -110,7 +111,7 @@ void SinCos(double x, Extended& sine, Extended& cosine);
 // them, line after line. A single picture would gain nothing and pay for the memory.
 void RememberSinCos(bool remember);
 
-// sinl(x) and cosl(x), from the memo when it is kept.
+// The sine and the cosine of x, from the memo when it is kept.
 Extended SinOf(double x);
 Extended CosOf(double x);
 

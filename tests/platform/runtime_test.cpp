@@ -1,3 +1,4 @@
+#include "platform/core/CorrectlyRounded.h"
 #include "platform/core/RunTime.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,20 +217,19 @@ TEST(StrictConversion, PowerOfTenAppliedByMultiplyOrDivide) {
     EXPECT_EQ(StoreDouble(value), 1e300);
 }
 
-// The library's own bits, a NaN matching any NaN.
+// The correctly rounded functions' bits, a NaN matching any NaN.
 bool SameBits(Extended a, Extended b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     return std::memcmp(&a, &b, 10) == 0;
 }
 
-void ExpectLibraryValues(double x) {
+void ExpectCorrectlyRoundedValues(double x) {
     Extended sine = -7, cosine = -7;
     SinCos(x, sine, cosine);
-    volatile Extended argument = x; // kept from being folded at compile time
-    EXPECT_TRUE(SameBits(sine, sinl(argument))) << std::hexfloat << x;
-    EXPECT_TRUE(SameBits(cosine, cosl(argument))) << std::hexfloat << x;
-    EXPECT_TRUE(SameBits(SinOf(x), sinl(argument))) << std::hexfloat << x;
-    EXPECT_TRUE(SameBits(CosOf(x), cosl(argument))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(sine, correctly_rounded::Sin(x))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(cosine, correctly_rounded::Cos(x))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(SinOf(x), correctly_rounded::Sin(x))) << std::hexfloat << x;
+    EXPECT_TRUE(SameBits(CosOf(x), correctly_rounded::Cos(x))) << std::hexfloat << x;
 }
 
 // Remembering, as a batch does, or not, as a single picture does.
@@ -257,7 +257,7 @@ TEST_P(SineAndCosine, TheLibraryBitsForEveryKindOfArgument) {
                             std::numeric_limits<double>::quiet_NaN()};
     for (int pass = 0; pass < 2; ++pass) // the second pass finds them remembered
         for (double x : cases)
-            ExpectLibraryValues(x);
+            ExpectCorrectlyRoundedValues(x);
 }
 
 // The steps of a range taken again and again, as a batch of pictures does, and more
@@ -268,15 +268,15 @@ TEST_P(SineAndCosine, StayTheLibrarysWhileArgumentsRepeatAndAreForgotten) {
         steps.push_back(t);
     for (int line = 0; line < 4; ++line)
         for (double t : steps) {
-            ExpectLibraryValues(t);
-            ExpectLibraryValues((line + 2) * t);
+            ExpectCorrectlyRoundedValues(t);
+            ExpectCorrectlyRoundedValues((line + 2) * t);
         }
     for (int k = 0; k < 40000; ++k)
-        ExpectLibraryValues(k * 0.37 - 7000);
+        ExpectCorrectlyRoundedValues(k * 0.37 - 7000);
     for (int k = 40000; k-- > 0;)
-        ExpectLibraryValues(k * 0.37 - 7000);
+        ExpectCorrectlyRoundedValues(k * 0.37 - 7000);
     for (double t : steps)
-        ExpectLibraryValues(t);
+        ExpectCorrectlyRoundedValues(t);
 }
 
 } // namespace

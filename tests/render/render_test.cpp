@@ -10,7 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -350,6 +353,80 @@ TEST(RenderTool, CheckCountsDifferingPixels) {
     TProgramRun differ = Render(folder, {"--check", "changed.png"});
     EXPECT_EQ(differ.ExitCode, 1);
     EXPECT_EQ(differ.Output, "1 pixel differs\n");
+}
+
+// Files made before the numerics had a version: their stored inputs have no
+// polarcurve.numerics, and their values came from the C library's functions. Simulated by
+// taking the keyword out of a fresh file and, for a difference, moving one value by a last
+// place.
+TEST(RenderTool, CheckSaysAFileWasMadeWithTheCLibrary) {
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"-r", "3*sin(6*t)", "--table", "new.csv", "-o", "new.png"}).ExitCode,
+              0);
+    const std::string table = ReadWholeFile(folder / "new.csv");
+    const std::string keyword = "polarcurve.numerics=cr1;";
+    ASSERT_NE(table.find(keyword), std::string::npos) << table;
+    auto without = [&](std::string text) { return text.erase(text.find(keyword), keyword.size()); };
+    // Row 10's radius, one place up.
+    auto nudged = [](std::string text) {
+        size_t row = text.find("\n10,");
+        size_t start = text.find(',', row + 4) + 1, end = text.find(',', start);
+        double value = std::stod(text.substr(start, end - start));
+        char shown[32];
+        auto stop = std::to_chars(shown, shown + sizeof shown, std::nextafter(value, 1e300)).ptr;
+        return text.replace(start, end - start, std::string(shown, stop));
+    };
+    std::string unknown = table;
+    unknown.replace(unknown.find("=cr1;"), 5, "=cr9;");
+    TIndexedImage picture = ReadPng(folder / "new.png");
+    std::erase_if(picture.Texts,
+                  [](const auto& text) { return text.first == "polarcurve.numerics"; });
+    ASSERT_EQ(picture.Texts.size(), ReadPng(folder / "new.png").Texts.size() - 1);
+    TIndexedImage changed = picture;
+    changed.Pixels[200 * 500 + 250] =
+        changed.Pixels[200 * 500 + 250] == IndexBlue ? IndexWhite : IndexBlue;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    };
+    auto writePicture = [&](const char* name, const TIndexedImage& image) {
+        const std::vector<uint8_t> bytes = EncodePng(image);
+        write(name, std::string(bytes.begin(), bytes.end()));
+    };
+    write("old.csv", without(table));
+    write("old-nudged.csv", nudged(without(table)));
+    write("new-nudged.csv", nudged(table));
+    write("unknown.csv", unknown);
+    writePicture("old.png", picture);
+    writePicture("old-changed.png", changed);
+
+    const struct {
+        const char* File;
+        int ExitCode;
+        std::string Output, ErrorsStart;
+    } cases[] = {
+        {"old.csv", 0, "the same values (made with the C library's functions)\n", ""},
+        {"old-nudged.csv", 1,
+         "made with the C library's functions: 1 value differs in the last place\n", ""},
+        {"new-nudged.csv", 1, "", ""},
+        {"unknown.csv", 3, "",
+         "polarcurve-render: cannot read unknown.csv: polarcurve.numerics 'cr9' is not a "
+         "version of the numerics this program knows (cr1)"},
+        {"old.png", 0, "0 pixels differ\n", ""},
+        {"old-changed.png", 1, "made with the C library's functions: 1 pixel differs\n", ""},
+    };
+    for (const auto& c : cases) {
+        TProgramRun run = Render(folder, {"--check", c.File});
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.File << ": " << run.Errors;
+        if (!c.Output.empty()) {
+            EXPECT_EQ(run.Output, c.Output) << c.File;
+        }
+        EXPECT_EQ(run.Errors.rfind(c.ErrorsStart, 0), 0u) << c.File << ": " << run.Errors;
+    }
+    // A file with the version that differs is told as before, with no word of the C library.
+    TProgramRun fresh = Render(folder, {"--check", "new-nudged.csv"});
+    EXPECT_EQ(fresh.Output.rfind("differs at byte ", 0), 0u) << fresh.Output;
+    // --from refuses the unknown version too.
+    EXPECT_EQ(Render(folder, {"--from", "unknown.csv", "-o", "x.png"}).ExitCode, 3);
 }
 
 TEST(RenderTool, PicturesItDidNotWriteAreRefused) {
