@@ -1373,30 +1373,31 @@ void SinCos(double x, Extended& sine, Extended& cosine) {
            [&] { return SinCosAt<8>(x, sine, cosine); });
 }
 
-Extended Sin(double x) {
+namespace {
+
+// One of sine and cosine: the fast pass works out only the one asked for; an argument it
+// does not take, or a result its rounding test leaves open, goes the whole way.
+template <bool WantSine> Extended SineOrCosine(double x) {
     const double magnitude = x < 0 ? -x : x;
     if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
-        Extended s, unused;
-        if (SinCosFast<true, false>(x, s, unused)) [[likely]] {
-            return s;
+        Extended s, c;
+        if (SinCosFast<WantSine, !WantSine>(x, s, c)) [[likely]] {
+            return WantSine ? s : c;
         }
     }
     Extended s, c;
     SinCos(x, s, c);
-    return s;
+    return WantSine ? s : c;
+}
+
+} // namespace
+
+Extended Sin(double x) {
+    return SineOrCosine<true>(x);
 }
 
 Extended Cos(double x) {
-    const double magnitude = x < 0 ? -x : x;
-    if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
-        Extended c, unused;
-        if (SinCosFast<false, true>(x, unused, c)) [[likely]] {
-            return c;
-        }
-    }
-    Extended s, c;
-    SinCos(x, s, c);
-    return c;
+    return SineOrCosine<false>(x);
 }
 
 Extended Exp(Extended x) {
