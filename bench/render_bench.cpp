@@ -1,5 +1,5 @@
-// The cost of one picture of polarcurve-render, split into its steps: the Draw command on the
-// headless panel, each output's encoding (PNG beside the table, SVG, PDF and a 100-frame GIF)
+// The cost of one picture of polarcurve-render, split into its steps: the Draw command on a
+// plane of its own, each output's encoding (PNG beside the table, SVG, PDF and a 100-frame GIF)
 // and the write into place. A batch line is the sum of the Draw, its encodings and writes.
 #include "plane/Draw2D.h"
 #include "platform/core/ImageFile.h"
@@ -36,7 +36,7 @@ BENCHMARK(Draw)->ArgName("remembering")->Arg(0)->Arg(1);
 template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) {
     TRenderInputs inputs;
     TRenderOutcome outcome = RenderDraw(inputs);
-    TFigure figure{outcome, *Draw2D, 1, StoredTexts(inputs, 1)};
+    TFigure figure{outcome, *outcome.Plane, 1, StoredTexts(inputs, 1)};
     size_t bytes = 0;
     for (auto _ : state) {
         auto encoded = encode(figure);
@@ -75,8 +75,9 @@ BENCHMARK(EncodeGifOfRose)->Unit(benchmark::kMillisecond);
 
 void WritePngOfRose(benchmark::State& state) {
     TRenderInputs inputs;
-    RenderDraw(inputs);
-    std::vector<uint8_t> bytes = EncodePng(*Draw2D->Image1->Bitmap(), 1, StoredTexts(inputs, 1));
+    TRenderOutcome outcome = RenderDraw(inputs);
+    std::vector<uint8_t> bytes =
+        EncodePng(*outcome.Plane->Image1->Bitmap(), 1, StoredTexts(inputs, 1));
     char folder[] = "/tmp/polarcurve-bench-XXXXXX";
     if (!mkdtemp(folder)) {
         state.SkipWithError("no scratch folder");

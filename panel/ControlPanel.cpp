@@ -5,18 +5,9 @@
 #include "platform/api/Dialogs.h"
 #include "platform/core/RunTime.h"
 
-#include <cmath>
 #include <cstdlib>
 
 TControl_Panel* Control_Panel = nullptr;
-
-namespace {
-TSampleObserver* SampleObserver = nullptr;
-} // namespace
-
-void SetSampleObserver(TSampleObserver* observer) {
-    SampleObserver = observer;
-}
 
 namespace {
 
@@ -110,94 +101,21 @@ void TControl_Panel::Finish(TObject*) {
     std::exit(0);
 }
 
-// Each value is stored as soon as it is read: a fault in a later edit leaves the earlier
-// fields updated.
-void TControl_Panel::ReadParameters() {
-    FormulaText = EditEq->Text();
-    Draw2D->X1 = StoreDouble(EditTextToFloat(EditX1->Text()));
-    Draw2D->X2 = StoreDouble(EditTextToFloat(EditX2->Text()));
-    Draw2D->Y1 = StoreDouble(EditTextToFloat(EditY1->Text()));
-    Draw2D->Y2 = StoreDouble(EditTextToFloat(EditY2->Text()));
-    Draw2D->Fi1 = StoreDouble(EditTextToFloat(EditFi1->Text()));
-    Draw2D->Fi2 = StoreDouble(EditTextToFloat(EditFi2->Text()));
-    Segments = Trunc(StoreDouble(EditTextToFloat(EditSeg->Text())));
+TDrawTexts TControl_Panel::DrawTexts() const {
+    return {EditEq->Text(),  EditX1->Text(),  EditX2->Text(),  EditY1->Text(),      EditY2->Text(),
+            EditFi1->Text(), EditFi2->Text(), EditSeg->Text(), CheckBox1->Checked()};
 }
 
-// The floating-point faults (a number too large, an empty window, no segments, a point far
-// outside the window) are not caught here: they end the command where they happen, and the
-// platform shows them.
+void TControl_Panel::ReadParameters() {
+    ReadDrawParameters(DrawTexts(), *Draw2D, *this);
+}
+
+// A fault ends the command where it happens and leaves through the platform, which shows it.
 void TControl_Panel::Polar_Curve(TObject*) {
-    ReadParameters();
-    TDraw2D& plane = *Draw2D;
-    plane.FillPlane(IndexWhite);
-    plane.SetWorldWindow(plane.X1, plane.X2, plane.Y1, plane.Y2);
-
-    TCanvas* canvas = plane.Image1->Canvas();
-    canvas->Pen.Width = 1;
-    canvas->Font.Color = plane.Color();
-    canvas->Font.Height = 10;
-    if (CheckBox1->Checked()) {
-        plane.DrawXAxis(clRed, plane.X1, plane.X2, 0);
-        plane.DrawYAxis(clRed, plane.Y1, plane.Y2, 0);
-    }
-
-    plane.DFi = StoreDouble(FDiv(FSub(plane.Fi2, plane.Fi1), Segments));
-    // Filled, so that a formula that does not compile leaves no slot undefined for the plan.
-    TPostfixProgram program{};
-    CompileFormula(FormulaText, ErrorText, program);
-    // Prepared once per command: the same values as the program gives, at every sample.
-    TEvaluationPlan plan = PlanProgram(program);
-
-    int32_t count = SamplePolarCurve(plane, plan, ErrorText);
-    if (SampleObserver) SampleObserver->SamplingEnded();
+    RunDrawCommand(DrawTexts(), *Draw2D, *this);
     if (!ErrorText.empty()) {
         MessageDlg(ErrorText, mtError, {mbOK}, 0);
         return;
     }
-
-    plane.RasterPolyline(plane.Points, static_cast<uint16_t>(count), IndexBlue);
-    plane.Image1->Repaint();
-}
-
-bool NextSampleT(const TDraw2D& plane, double& t) {
-    t = StoreDouble(FAdd(t, plane.DFi));
-    // The bound stays in extended precision: rounded to a double it would keep a sample
-    // one step past the end in some cases (4 segments over 0..6.28 would give 6 points).
-    Extended bound = FAdd(plane.Fi2, plane.DFi);
-    return bound >= t;
-}
-
-int32_t CountSamples(const TDraw2D& plane, int32_t limit) {
-    double t = plane.Fi1;
-    int32_t count = 1;
-    while (count <= limit && NextSampleT(plane, t))
-        ++count;
-    return count;
-}
-
-int32_t SamplePolarCurve(TDraw2D& plane, const TEvaluationPlan& plan, std::string& errorText) {
-    plane.VarT = plane.Fi1;
-    if (SampleObserver) SampleObserver->SamplingStarted(plane);
-    int32_t count = 0;
-    for (;;) {
-        plane.Radius = EvaluatePlan(plane, plan, errorText);
-        if (!errorText.empty()) {
-            if (SampleObserver) SampleObserver->Sampled({count, plane.VarT, 0.0, {}, errorText});
-            return count;
-        }
-        Extended t = plane.VarT;
-        Extended sine, cosine;
-        SinCos(plane.VarT, sine, cosine);
-        TWorldPoint& point = plane.Points[count];
-        point.X = StoreDouble(FMul(CheckFunction(cosine, t), plane.Radius));
-        point.Y = StoreDouble(FMul(CheckFunction(sine, t), plane.Radius));
-        if (SampleObserver) SampleObserver->Sampled({count, plane.VarT, plane.Radius, point, {}});
-        ++count;
-        if (!NextSampleT(plane, plane.VarT)) return count;
-        // Too many samples, or a step that never reaches the bound.
-        if (count == static_cast<int32_t>(std::size(plane.Points))) {
-            errorText = TextTooManyPoints;
-            return count;
-        }
-    }
+    Draw2D->Image1->Repaint();
 }

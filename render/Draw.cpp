@@ -1,55 +1,22 @@
 #include "render/Draw.h"
 
 #include "plane/Draw2D.h"
-#include "platform/api/Dialogs.h"
 #include "platform/api/Forms.h"
 #include "platform/core/RunTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <tuple>
 
 namespace {
 
-// The plane's canvas as a new panel leaves it.
-struct TCanvasState {
-    TPen Pen;
-    TFont Font;
-    TBrush Brush;
-};
-TCanvasState FreshCanvas;
-
-// Creates the panel on first use; later, puts back everything a Draw command may have
-// changed, so that each run starts as a new process would: the panel's and the plane's
-// fields, the bitmap, the canvas and the floating-point state. The edits and the check box
-// are set by every run.
-void EnsureFreshPanel() {
-    if (!Control_Panel) {
-        Application->Initialize();
-        Application->CreateForm(Control_Panel);
-        TCanvas& canvas = *Draw2D->Image1->Canvas();
-        FreshCanvas = {canvas.Pen, canvas.Font, canvas.Brush};
-        return;
-    }
-    TControl_Panel& panel = *Control_Panel;
-    panel.Segments = 0;
-    panel.FormulaText.clear();
-    panel.ErrorText.clear();
-    TDraw2D& plane = *Draw2D;
-    static_cast<TFormulaVariables&>(plane) = TFormulaVariables{};
-    plane.FillPlane(IndexWhite);
-    plane.ScaleX = plane.ScaleY = plane.ShiftX = plane.ShiftY = 0.0;
-    plane.LineStart = plane.LineEnd = TWorldPoint{};
-    plane.X1 = plane.X2 = plane.Y1 = plane.Y2 = 0.0;
-    plane.Fi1 = plane.Fi2 = plane.DFi = plane.Radius = 0.0;
-    plane.Points = TPointList{};
-    TCanvas& canvas = *plane.Image1->Canvas();
-    canvas.Pen = FreshCanvas.Pen;
-    canvas.Font = FreshCanvas.Font;
-    canvas.Brush = FreshCanvas.Brush;
-    canvas.MoveTo(0, 0);
-    ResetFloatingPointState();
+// A plane as the window has it before its first Draw.
+std::unique_ptr<TDraw2D> NewPlane() {
+    auto plane = std::make_unique<TDraw2D>();
+    plane->CreatePlane(500, 500);
+    return plane;
 }
 
 class TSampleRecorder : public TSampleObserver {
@@ -67,8 +34,7 @@ class TSampleRecorder : public TSampleObserver {
                         pixels.data() + static_cast<size_t>(row) * bitmap.Width());
     }
     void Sampled(const TSampleReport& report) override {
-        outcome_.Samples.push_back(
-            {report.Index, report.T, report.Radius, report.Point, std::string(report.Message)});
+        outcome_.Samples.push_back({report, std::string(report.Message)});
     }
 
     void SamplingEnded() override { outcome_.SamplingEnded = true; }
@@ -132,24 +98,11 @@ std::string CauseOf(const TRenderInputs& inputs, const TRenderOutcome& outcome) 
 } // namespace
 
 TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve) {
-    EnsureFreshPanel();
-    TControl_Panel& panel = *Control_Panel;
-    panel.EditEq->SetText(inputs.Formula);
-    panel.EditX1->SetText(inputs.X1);
-    panel.EditX2->SetText(inputs.X2);
-    panel.EditY1->SetText(inputs.Y1);
-    panel.EditY2->SetText(inputs.Y2);
-    panel.EditFi1->SetText(inputs.T1);
-    panel.EditFi2->SetText(inputs.T2);
-    panel.EditSeg->SetText(inputs.Segments);
-    panel.CheckBox1->SetChecked(inputs.Axes);
-
     TRenderOutcome outcome;
+    outcome.Plane = NewPlane();
+    TDraw2D& plane = *outcome.Plane;
     TSampleRecorder recorder(outcome, keepPlaneBeforeCurve);
-    std::vector<TBoxShown> boxes;
-    SetBoxHook([&boxes](const TBoxShown& box) { boxes.push_back(box); });
-    SetSampleObserver(&recorder);
-    TCanvas& canvas = *Draw2D->Image1->Canvas();
+    TCanvas& canvas = *plane.Image1->Canvas();
     canvas.OnLineTo = [&outcome, &canvas](TPoint from, TPoint to) {
         outcome.CanvasCalls.push_back({false, from, to, canvas.Pen.Color, 0, {}, {}});
     };
@@ -157,11 +110,24 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
         outcome.CanvasCalls.push_back(
             {true, {x, y}, {}, canvas.Font.Color, canvas.Brush.Color, canvas.Font, text});
     };
-    panel.Button1->Click();
+    const TDrawTexts texts{inputs.Formula, inputs.X1, inputs.X2,       inputs.Y1,  inputs.Y2,
+                           inputs.T1,      inputs.T2, inputs.Segments, inputs.Axes};
+    TDrawState state;
+    // The box the window would show: the formula's message, or the fault's as the platform
+    // words it.
+    ResetFloatingPointState();
+    try {
+        RunDrawCommand(texts, plane, state, &recorder);
+        outcome.Message = state.ErrorText;
+    } catch (const std::exception& fault) {
+        outcome.Message = ErrorBoxText(fault);
+    } catch (...) {
+        outcome.Message = ErrorBoxText(Exception("Unknown exception"));
+    }
+    ResetFloatingPointState();
     canvas.OnLineTo = nullptr;
     canvas.OnTextOut = nullptr;
-    SetSampleObserver(nullptr);
-    SetBoxHook(nullptr);
+    outcome.Segments = state.Segments;
 
     // A formula that did not compile gives its text at the first sample without being
     // evaluated: no sample was really taken.
@@ -169,19 +135,18 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
         outcome.Samples.clear();
         outcome.Sampled = false;
     }
-    if (boxes.empty()) {
+    if (outcome.Message.empty()) {
         outcome.Drawn = true;
         outcome.CurvePoints = static_cast<int32_t>(outcome.Samples.size());
         outcome.Cause = CauseOf(inputs, outcome);
         return outcome;
     }
-    outcome.Message = boxes.front().Text;
     // A fault during sampling ends it at the sample being taken, whose t VarT still holds.
     if (outcome.Sampled && !outcome.SamplingEnded)
         outcome.Samples.push_back(
-            {static_cast<int32_t>(outcome.Samples.size()), Draw2D->VarT, 0.0, {}, outcome.Message});
+            {{static_cast<int32_t>(outcome.Samples.size()), plane.VarT, 0.0, {}}, outcome.Message});
     if (!outcome.Samples.empty() && outcome.Samples.back().Message == outcome.Message)
-        outcome.Where = WhereSamplingStopped(*Draw2D, outcome.Samples.back());
+        outcome.Where = WhereSamplingStopped(plane, outcome.Samples.back());
     outcome.Cause = CauseOf(inputs, outcome);
     return outcome;
 }

@@ -1,22 +1,19 @@
-// The Draw command of the control panel run on the headless panel, with every sample it
-// takes kept: the plane's bitmap then holds the picture, and the samples feed every output
-// that shows more than the bitmap does.
+// The Draw command run on a plane of its own, with every sample it takes kept: the plane's
+// bitmap then holds the picture, and the samples feed every output that shows more than the
+// bitmap does.
 #pragma once
 
-#include "panel/ControlPanel.h"
+#include "panel/DrawCommand.h"
 #include "render/Inputs.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // One sample as the Draw command took it; Message is the formula's text for the sample where
 // it failed (Radius and Point then belong to no sample).
-struct TSample {
-    int32_t Index = 0;
-    double T = 0.0;
-    double Radius = 0.0;
-    TWorldPoint Point{};
+struct TSample : TSampleValues {
     std::string Message;
 };
 
@@ -36,6 +33,9 @@ struct TCanvasCall {
 // How the Draw command ended: drawn, or with the text of the box it showed and, for a
 // formula's message at one sample, where.
 struct TRenderOutcome {
+    // The plane the command drew on, made for it alone: its bitmap (the still picture), its
+    // mapping and its stored points.
+    std::unique_ptr<TDraw2D> Plane;
     bool Drawn = false;
     std::string Message;
     // "at sample 3 of 502, t = 0.025..." for a message of the formula at one sample.
@@ -58,8 +58,10 @@ struct TRenderOutcome {
     // The points the still picture's curve joins: all that were stored when the command drew
     // its curve, none when it ended in a box.
     int32_t CurvePoints = 0;
+    // The number of segments as the command read it; 0 when it faulted before.
+    int32_t Segments = 0;
 };
 
-// Runs Draw on the headless panel with these inputs. Creates the panel on first use. The
-// plane before its curve is kept only when asked for (an animation needs it).
+// Runs Draw with these inputs on a new plane, as the window's first Draw would. The plane
+// before its curve is kept only when asked for (an animation needs it).
 TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve = true);

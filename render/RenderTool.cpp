@@ -351,17 +351,17 @@ void ReportOutcome(const TRenderOutcome& outcome) {
     if (!outcome.Cause.empty()) Warn(outcome.Cause);
 }
 
-TAnimation AnimationOf(const TOptions& options) {
-    int segments = Control_Panel ? Control_Panel->Segments : 1;
-    return {options.Frames.value_or(std::clamp(segments, 1, 100)), options.Seconds.value_or(4.0)};
+TAnimation AnimationOf(const TOptions& options, const TRenderOutcome& outcome) {
+    return {options.Frames.value_or(std::clamp(outcome.Segments, 1, 100)),
+            options.Seconds.value_or(4.0)};
 }
 
 // The inputs as a file of `format` carries them.
-TImageTexts TextsFor(TFormat format, const TOptions& options) {
+TImageTexts TextsFor(TFormat format, const TOptions& options, const TRenderOutcome& outcome) {
     int scale = options.Scale.value_or(1);
     TImageTexts texts = StoredTexts(options.Inputs, scale);
     if (format == TFormat::Gif) {
-        TAnimation animation = AnimationOf(options);
+        TAnimation animation = AnimationOf(options, outcome);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.17g", animation.Seconds);
         texts.insert(texts.end() - 1, {FramesKeyword, std::to_string(animation.Frames)});
@@ -374,10 +374,10 @@ TImageTexts TextsFor(TFormat format, const TOptions& options) {
 std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
                             const TOptions& options) {
     int scale = options.Scale.value_or(1);
-    TFigure figure{outcome, *Draw2D, scale, TextsFor(format, options)};
+    TFigure figure{outcome, *outcome.Plane, scale, TextsFor(format, options, outcome)};
     // Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
     // memory, about as long to touch as the whole encoding.
-    const TBitmap& plane = *Draw2D->Image1->Bitmap();
+    const TBitmap& plane = *outcome.Plane->Image1->Bitmap();
     switch (format) {
     case TFormat::Png:
         return EncodePng(plane, scale, figure.Texts);
@@ -388,7 +388,7 @@ std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
     case TFormat::Pdf:
         return EncodePdf(figure);
     case TFormat::Gif:
-        return EncodeGif(figure, AnimationOf(options));
+        return EncodeGif(figure, AnimationOf(options, outcome));
     case TFormat::Table: {
         std::string table = EncodeTable(figure);
         return std::vector<uint8_t>(table.begin(), table.end());
@@ -406,13 +406,14 @@ std::string PixelsDiffer(long count) {
 // Compares the colours a picture's pixels show with the plane's; prints the count. The
 // indices need not agree: a picture saved again by another program may order its palette
 // otherwise and still show the same.
-bool CheckPicture(const TStoredFile& stored, int scale, const std::string& lead) {
+bool CheckPicture(const TStoredFile& stored, const TRenderOutcome& outcome, int scale,
+                  const std::string& lead) {
     TIndexedImage picture;
     std::string error;
     bool read = stored.Format == TFormat::Png ? DecodePng(stored.Bytes, picture, error)
                                               : DecodeBmp(stored.Bytes, picture, error);
     if (!read) Refuse(stored.Path, error);
-    TIndexedImage drawn = IndexedImageOf(*Draw2D->Image1->Bitmap(), scale);
+    TIndexedImage drawn = IndexedImageOf(*outcome.Plane->Image1->Bitmap(), scale);
     const std::array<uint32_t, 256> shown = ShownColours(picture), drawnShown = ShownColours(drawn);
     long differing = 0;
     for (size_t i = 0; i < drawn.Pixels.size(); ++i)
@@ -464,7 +465,7 @@ void ShownRow(const std::vector<Number>& picture, const std::vector<uint32_t>& c
 bool CheckGif(const TStoredFile& stored, const TRenderOutcome& outcome, const TOptions& options,
               const std::string& lead) {
     int side = 500 * options.Scale.value_or(1);
-    const TAnimation animation = AnimationOf(options);
+    const TAnimation animation = AnimationOf(options, outcome);
     CheckGifOutline(stored, animation);
     const std::vector<uint8_t> drawnBytes = Encode(TFormat::Gif, outcome, options);
     std::string error;
@@ -663,7 +664,7 @@ bool CheckCLibraryFile(const TStoredFile& stored, const TRenderOutcome& outcome,
     const std::string lead = CLibraryLead;
     if (stored.Format == TFormat::Gif) return CheckGif(stored, outcome, options, lead);
     if (stored.Format == TFormat::Png || stored.Format == TFormat::Bmp)
-        return CheckPicture(stored, *options.Scale, lead);
+        return CheckPicture(stored, outcome, *options.Scale, lead);
     if (stored.Format != TFormat::Table) return CheckBytes(stored, outcome, options, lead);
     const std::vector<uint8_t> drawn = Encode(TFormat::Table, outcome, options);
     const TTableDifference difference =
@@ -713,7 +714,7 @@ int Check(TOptions& options) {
     if (MadeWithTheCLibrary(stored))
         return CheckCLibraryFile(stored, outcome, options) ? ExitWritten : ExitDrawMessage;
     bool same = stored.Format == TFormat::Gif ? CheckGif(stored, outcome, options, {})
-                : raster                      ? CheckPicture(stored, *options.Scale, {})
+                : raster                      ? CheckPicture(stored, outcome, *options.Scale, {})
                                               : CheckBytes(stored, outcome, options, {});
     return same ? ExitWritten : ExitDrawMessage;
 }

@@ -141,3 +141,6 @@ class TApplication : public TObject {
 };
 
 extern TApplication* const Application;
+
+// The default error box's text for an exception: its message with a full stop added.
+std::string ErrorBoxText(const std::exception& error);

@@ -55,9 +55,14 @@ void TApplication::CompleteCreation(TForm* form) {
     if (!mainForm_) mainForm_ = form;
 }
 
-void TApplication::ShowException(const std::exception& error) {
+std::string ErrorBoxText(const std::exception& error) {
     std::string message = error.what();
     if (!message.empty() && message.back() != '.') message += '.';
+    return message;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    std::string message = ErrorBoxText(error);
     if (!GiveBoxToHook({mtError, title_, message})) ShowErrorBox(message);
 }
 

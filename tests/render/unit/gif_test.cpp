@@ -18,8 +18,11 @@
 
 namespace {
 
+// The plane of the last Draw command made.
+TDraw2D* Plane = nullptr;
+
 TBitmap& Bitmap() {
-    return *Draw2D->Image1->Bitmap();
+    return *Plane->Image1->Bitmap();
 }
 
 std::vector<uint8_t> PlanePixels(int scale = 1) {
@@ -37,8 +40,10 @@ void SetPlanePixels(const std::vector<uint8_t>& pixels) {
 // One Draw command, kept with its outcome for the figure that refers to it.
 struct TDrawn {
     explicit TDrawn(const TRenderInputs& inputs, int scale = 1)
-        : Inputs(inputs), Outcome(RenderDraw(inputs)), Scale(scale) {}
-    TFigure Figure() const { return {Outcome, *Draw2D, Scale, StoredTexts(Inputs, Scale)}; }
+        : Inputs(inputs), Outcome(RenderDraw(inputs)), Scale(scale) {
+        Plane = Outcome.Plane.get();
+    }
+    TFigure Figure() const { return {Outcome, *Outcome.Plane, Scale, StoredTexts(Inputs, Scale)}; }
     std::vector<uint8_t> Encode(int frames, double seconds = 4.0) const {
         return EncodeGif(Figure(), {frames, seconds});
     }
@@ -53,7 +58,7 @@ struct TDrawn {
 std::vector<uint8_t> DrawnFromScratch(const TRenderOutcome& outcome, int count, int scale) {
     std::vector<uint8_t> kept = PlanePixels();
     SetPlanePixels(outcome.PlaneBeforeCurve);
-    Draw2D->RasterPolyline(Draw2D->Points, static_cast<uint16_t>(count), IndexBlue);
+    Plane->RasterPolyline(Plane->Points, static_cast<uint16_t>(count), IndexBlue);
     std::vector<uint8_t> picture = PlanePixels(scale);
     SetPlanePixels(kept);
     return picture;
@@ -264,11 +269,11 @@ TEST(EncodeGif, EachFrameIsTheStillOfThePointsStoredSoFar) {
         ASSERT_TRUE(drawn.Outcome.Drawn);
         const int points = drawn.Outcome.CurvePoints;
         std::vector<uint8_t> still = PlanePixels(row.Scale), before = PlanePixels();
-        uint8_t* rowFetched = Draw2D->Row;
+        uint8_t* rowFetched = Plane->Row;
 
         std::vector<uint8_t> bytes = drawn.Encode(row.Frames);
         EXPECT_EQ(PlanePixels(), before) << "the plane must be left as it was";
-        EXPECT_EQ(Draw2D->Row, rowFetched);
+        EXPECT_EQ(Plane->Row, rowFetched);
 
         TGifReader gif(bytes);
         std::string error;

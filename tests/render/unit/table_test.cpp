@@ -62,28 +62,29 @@ TEST(Table, RowsAreTheDrawsStoredPointsToTheBit) {
     TRenderOutcome outcome = RenderDraw(inputs);
     ASSERT_TRUE(outcome.Drawn);
     ASSERT_EQ(outcome.Samples.size(), 502u);
-    std::string table = EncodeTable({outcome, *Draw2D, 1, StoredTexts(inputs, 1)});
+    std::string table = EncodeTable({outcome, *outcome.Plane, 1, StoredTexts(inputs, 1)});
+    TDraw2D& plane = *outcome.Plane;
     std::string header;
     auto rows = Rows(table, header);
     EXPECT_EQ(header, "i,t,r,x,y,col,row,status");
     ASSERT_EQ(rows.size(), 502u);
-    double t = Draw2D->Fi1;
+    double t = plane.Fi1;
     for (size_t k = 0; k < rows.size(); ++k) {
         const auto& row = rows[k];
         ASSERT_EQ(row.size(), 8u) << k;
         EXPECT_EQ(row[0], std::to_string(k + 1));
         // t steps as the Draw command steps it, each sum rounded to a double.
         EXPECT_TRUE(SameBits(Parsed(row[1]), t)) << k;
-        t = static_cast<double>(static_cast<long double>(t) + Draw2D->DFi);
-        const TWorldPoint& point = Draw2D->Points[k];
+        t = static_cast<double>(static_cast<long double>(t) + plane.DFi);
+        const TWorldPoint& point = plane.Points[k];
         EXPECT_TRUE(SameBits(Parsed(row[3]), point.X)) << k;
         EXPECT_TRUE(SameBits(Parsed(row[4]), point.Y)) << k;
-        EXPECT_EQ(row[5], std::to_string(Draw2D->WorldToPixelX(point.X))) << k;
-        EXPECT_EQ(row[6], std::to_string(Draw2D->WorldToPixelY(point.Y))) << k;
+        EXPECT_EQ(row[5], std::to_string(plane.WorldToPixelX(point.X))) << k;
+        EXPECT_EQ(row[6], std::to_string(plane.WorldToPixelY(point.Y))) << k;
         EXPECT_EQ(row[7], "ok");
     }
     // Each pixel inside the plane is the curve's.
-    const TBitmap& bitmap = *Draw2D->Image1->Bitmap();
+    const TBitmap& bitmap = *plane.Image1->Bitmap();
     for (const auto& row : rows) {
         int column = std::stoi(row[5]), line = std::stoi(row[6]);
         if (column >= 0 && column < 500 && line >= 0 && line < 500) {
@@ -101,7 +102,7 @@ TEST(Table, AFormulaFailingAtSampleKGivesKMinusOneRowsAndItsMessage) {
     ASSERT_FALSE(outcome.Drawn);
     EXPECT_EQ(outcome.Where, "at sample 4 of 8, t = 1.5");
     std::string header;
-    auto rows = Rows(EncodeTable({outcome, *Draw2D, 1, StoredTexts(inputs, 1)}), header);
+    auto rows = Rows(EncodeTable({outcome, *outcome.Plane, 1, StoredTexts(inputs, 1)}), header);
     ASSERT_EQ(rows.size(), 4u);
     for (size_t k = 0; k < 3; ++k)
         EXPECT_EQ(rows[k][7], "ok") << k;

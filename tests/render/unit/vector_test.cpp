@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct TDrawn {
     TRenderOutcome Outcome;
     TStoredTexts Texts;
-    TFigure Figure() { return {Outcome, *Draw2D, 1, Texts}; }
+    TFigure Figure() { return {Outcome, *Outcome.Plane, 1, Texts}; }
 };
 
 TDrawn Draw(const TRenderInputs& inputs) {
@@ -176,7 +176,7 @@ TEST(VectorCurve, TheSvgPathRunsThroughTheUnroundedPointsAndBreaksWhereTheBitmap
         ASSERT_TRUE(drawn.Outcome.Drawn) << drawn.Outcome.Message;
         std::vector<uint8_t> svg = EncodeSvg(drawn.Figure());
         std::vector<TPolyline> found = CurveInSvg(SvgDrawingOf(svg));
-        TExpectedCurve expected = ExpectedCurve(*Draw2D, drawn.Outcome.CurvePoints);
+        TExpectedCurve expected = ExpectedCurve(*drawn.Outcome.Plane, drawn.Outcome.CurvePoints);
         if (row.Subpaths == 0)
             EXPECT_GT(expected.Exact.size(), 1u);
         else
@@ -748,7 +748,7 @@ void CompareWithBitmap(const TRasteriser& rasteriser) {
             rasteriser.Decode(ReadWholeFile((folder / rasteriser.Output).string()));
         ASSERT_EQ(rendered.Width, 500);
         ASSERT_EQ(rendered.Height, 500);
-        const TBitmap& bitmap = *Draw2D->Image1->Bitmap();
+        const TBitmap& bitmap = *drawn.Outcome.Plane->Image1->Bitmap();
         int blue = 0, red = 0;
         EXPECT_EQ(CompareColour(bitmap, rendered, IndexBlue, BlueIn, nullptr, blue), "");
         EXPECT_EQ(CompareColour(bitmap, rendered, IndexRed, RedIn, UnderTheCurve, red), "");
