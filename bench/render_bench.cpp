@@ -102,7 +102,8 @@ void BatchLine(benchmark::State& state) {
     RememberSinCos(true);
     size_t k = 0;
     for (auto _ : state) {
-        TRunResult run = RenderRun({"-r", Formulas[k++ % std::size(Formulas)], "-o", path}, true);
+        TRunResult run = RenderBatchLine({"-r", Formulas[k++ % std::size(Formulas)], "-o", path});
+        FinishWrites(run);
         if (run.Exit != 0) state.SkipWithError(run.Errors.c_str());
     }
     RememberSinCos(false);

@@ -4,6 +4,7 @@
 #include "render/Files.h"
 #include "render/Messages.h"
 #include "render/RenderTool.h"
+#include "render/Run.h"
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -100,7 +101,7 @@ TRunResult StartLine(const TBatchLine& line) {
         refused.Errors = "polarcurve-render: " + error + "\n";
         return refused;
     }
-    return RenderRunDeferringWrites(words);
+    return RenderBatchLine(words);
 }
 
 // What a line did, once its files are written. `file` is the batch file's name as shown.

@@ -110,14 +110,12 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
         outcome.CanvasCalls.push_back(
             {true, {x, y}, {}, canvas.Font.Color, canvas.Brush.Color, canvas.Font, text});
     };
-    const TDrawTexts texts{inputs.Formula, inputs.X1, inputs.X2,       inputs.Y1,  inputs.Y2,
-                           inputs.T1,      inputs.T2, inputs.Segments, inputs.Axes};
     TDrawState state;
     // The box the window would show: the formula's message, or the fault's as the platform
     // words it.
     ResetFloatingPointState();
     try {
-        RunDrawCommand(texts, plane, state, &recorder);
+        RunDrawCommand(inputs, plane, state, &recorder);
         outcome.Message = state.ErrorText;
     } catch (const std::exception& fault) {
         outcome.Message = ErrorBoxText(fault);
@@ -149,4 +147,11 @@ TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve
         outcome.Where = WhereSamplingStopped(plane, outcome.Samples.back());
     outcome.Cause = CauseOf(inputs, outcome);
     return outcome;
+}
+
+void ReportOutcome(const TRenderOutcome& outcome, TRun& run) {
+    std::string_view gloss = GlossOf(outcome.Message);
+    run.Warn(gloss.empty() ? outcome.Message : outcome.Message + " (" + std::string(gloss) + ")");
+    if (!outcome.Where.empty()) run.Warn(outcome.Where);
+    if (!outcome.Cause.empty()) run.Warn(outcome.Cause);
 }

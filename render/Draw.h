@@ -5,6 +5,7 @@
 
 #include "panel/DrawCommand.h"
 #include "render/Inputs.h"
+#include "render/Run.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,3 +66,8 @@ struct TRenderOutcome {
 // Runs Draw with these inputs on a new plane, as the window's first Draw would. The plane
 // before its curve is kept only when asked for (an animation needs it).
 TRenderOutcome RenderDraw(const TRenderInputs& inputs, bool keepPlaneBeforeCurve = true);
+
+// Says on the standard error how the command ended when it did not draw: the box's text as
+// the window shows it, then in English for a formula's message, where the formula stopped
+// and what caused it.
+void ReportOutcome(const TRenderOutcome& outcome, TRun& run);

@@ -109,7 +109,7 @@ TStoredTexts StoredTexts(const TRenderInputs& inputs, int scale) {
     TStoredTexts texts;
     for (const TInputKey& key : InputKeys)
         texts.emplace_back(key.Keyword, inputs.*key.Field);
-    texts.emplace_back(AxesKeyword, inputs.Axes ? "on" : "off");
+    texts.emplace_back(AxesKey.Keyword, inputs.Axes ? AxesKey.OnValue : AxesKey.OffValue);
     texts.emplace_back(ScaleKeyword, std::to_string(scale));
     texts.emplace_back(NumericsKeyword, NumericsVersion);
     texts.emplace_back(SoftwareKeyword, VersionLine());

@@ -3,46 +3,51 @@
 // wherever it comes from.
 #pragma once
 
+#include "panel/DrawCommand.h"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 // What the eight edits and the check box hold; the defaults are the panel's own.
-struct TRenderInputs {
-    std::string Formula = "3*sin(6*t)";
-    std::string X1 = "-4";
-    std::string X2 = "4";
-    std::string Y1 = "-4";
-    std::string Y2 = "4";
-    std::string T1 = "0";
-    std::string T2 = "6.28";
-    std::string Segments = "500";
-    bool Axes = true;
+struct TRenderInputs : TDrawTexts {
+    TRenderInputs() : TDrawTexts{"3*sin(6*t)", "-4", "4", "-4", "4", "0", "6.28", "500", true} {}
 };
 
 using TInputField = std::string TRenderInputs::*;
 
-// One text input: the option that gives it, the keyword a file stores it under, and whether
-// its edit is read as a number.
+// One text input: the option that gives it (and its one-letter form, if any), the keyword a
+// file stores it under, and whether its edit is read as a number.
 struct TInputKey {
     const char* Option;
+    char Short;
     const char* Keyword;
     TInputField Field;
     bool Number;
 };
 
 inline constexpr TInputKey InputKeys[] = {
-    {"--formula", "polarcurve.formula", &TRenderInputs::Formula, false},
-    {"--x1", "polarcurve.x1", &TRenderInputs::X1, true},
-    {"--x2", "polarcurve.x2", &TRenderInputs::X2, true},
-    {"--y1", "polarcurve.y1", &TRenderInputs::Y1, true},
-    {"--y2", "polarcurve.y2", &TRenderInputs::Y2, true},
-    {"--t1", "polarcurve.t1", &TRenderInputs::T1, true},
-    {"--t2", "polarcurve.t2", &TRenderInputs::T2, true},
-    {"--segments", "polarcurve.segments", &TRenderInputs::Segments, true},
+    {"--formula", 'r', "polarcurve.formula", &TRenderInputs::Formula, false},
+    {"--x1", 0, "polarcurve.x1", &TRenderInputs::X1, true},
+    {"--x2", 0, "polarcurve.x2", &TRenderInputs::X2, true},
+    {"--y1", 0, "polarcurve.y1", &TRenderInputs::Y1, true},
+    {"--y2", 0, "polarcurve.y2", &TRenderInputs::Y2, true},
+    {"--t1", 0, "polarcurve.t1", &TRenderInputs::T1, true},
+    {"--t2", 0, "polarcurve.t2", &TRenderInputs::T2, true},
+    {"--segments", 'n', "polarcurve.segments", &TRenderInputs::Segments, true},
 };
-inline constexpr const char* AxesKeyword = "polarcurve.axes";
+
+// The check box: the options that check and uncheck it, the keyword a file stores it under
+// and the two values it stores.
+struct TSwitchKey {
+    const char* On;
+    const char* Off;
+    const char* Keyword;
+    const char* OnValue;
+    const char* OffValue;
+};
+inline constexpr TSwitchKey AxesKey = {"--axes", "--no-axes", "polarcurve.axes", "on", "off"};
 inline constexpr const char* ScaleKeyword = "polarcurve.scale";
 inline constexpr const char* SoftwareKeyword = "Software";
 // Which functions worked the values out: "cr1" for this program's own correctly rounded sine,

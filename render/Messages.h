@@ -24,3 +24,10 @@ void Flush(std::FILE* stream);
 // Flushes and closes the standard output; false with the reason when anything written to it
 // was lost.
 bool CloseStandardOutput(std::string& reason);
+
+// A line made by snprintf: for messages of numbers, at most 511 bytes.
+template <class... Values> std::string Format(const char* format, Values... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}

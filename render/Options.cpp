@@ -33,32 +33,35 @@ struct TOptionEntry {
     TInputField Field = nullptr;
 };
 
-const TOptionEntry OptionTable[] = {
-    {"formula", 'r', true, TOptionId::Input, &TRenderInputs::Formula},
-    {"x1", 0, true, TOptionId::Input, &TRenderInputs::X1},
-    {"x2", 0, true, TOptionId::Input, &TRenderInputs::X2},
-    {"y1", 0, true, TOptionId::Input, &TRenderInputs::Y1},
-    {"y2", 0, true, TOptionId::Input, &TRenderInputs::Y2},
-    {"t1", 0, true, TOptionId::Input, &TRenderInputs::T1},
-    {"t2", 0, true, TOptionId::Input, &TRenderInputs::T2},
-    {"segments", 'n', true, TOptionId::Input, &TRenderInputs::Segments},
-    {"axes", 0, false, TOptionId::Axes},
-    {"no-axes", 0, false, TOptionId::NoAxes},
-    {"keep", 0, false, TOptionId::Keep},
-    {"strict", 0, false, TOptionId::Strict},
-    {"scale", 0, true, TOptionId::Scale},
-    {"from", 0, true, TOptionId::From},
-    {"check", 0, true, TOptionId::Check},
-    {"output", 'o', true, TOptionId::Output},
-    {"table", 0, true, TOptionId::Table},
-    {"animate", 0, true, TOptionId::Animate},
-    {"frames", 0, true, TOptionId::Frames},
-    {"seconds", 0, true, TOptionId::Seconds},
-    {"batch", 0, true, TOptionId::Batch},
-    {"jobs", 'j', true, TOptionId::Jobs},
-    {"help", 'h', false, TOptionId::Help},
-    {"version", 'V', false, TOptionId::Version},
-};
+// The inputs' options first, from their own table, then the rest.
+const std::vector<TOptionEntry>& OptionTable() {
+    static const std::vector<TOptionEntry> table = [] {
+        std::vector<TOptionEntry> entries;
+        for (const TInputKey& key : InputKeys)
+            entries.push_back({key.Option + 2, key.Short, true, TOptionId::Input, key.Field});
+        const std::vector<TOptionEntry> others = {
+            {AxesKey.On + 2, 0, false, TOptionId::Axes},
+            {AxesKey.Off + 2, 0, false, TOptionId::NoAxes},
+            {"keep", 0, false, TOptionId::Keep},
+            {"strict", 0, false, TOptionId::Strict},
+            {"scale", 0, true, TOptionId::Scale},
+            {"from", 0, true, TOptionId::From},
+            {"check", 0, true, TOptionId::Check},
+            {"output", 'o', true, TOptionId::Output},
+            {"table", 0, true, TOptionId::Table},
+            {"animate", 0, true, TOptionId::Animate},
+            {"frames", 0, true, TOptionId::Frames},
+            {"seconds", 0, true, TOptionId::Seconds},
+            {"batch", 0, true, TOptionId::Batch},
+            {"jobs", 'j', true, TOptionId::Jobs},
+            {"help", 'h', false, TOptionId::Help},
+            {"version", 'V', false, TOptionId::Version},
+        };
+        entries.insert(entries.end(), others.begin(), others.end());
+        return entries;
+    }();
+    return table;
+}
 
 // A text as typed, between quotes, with what would not show as itself escaped.
 std::string Quoted(const std::string& text) {
@@ -68,7 +71,7 @@ std::string Quoted(const std::string& text) {
 // The option a long name gives: the one it names whole, or the only one it begins.
 const TOptionEntry& FindLong(const std::string& name) {
     std::vector<const TOptionEntry*> candidates;
-    for (const TOptionEntry& entry : OptionTable) {
+    for (const TOptionEntry& entry : OptionTable()) {
         if (name == entry.Long) return entry;
         if (std::string(entry.Long).rfind(name, 0) == 0) candidates.push_back(&entry);
     }
@@ -81,12 +84,12 @@ const TOptionEntry& FindLong(const std::string& name) {
 }
 
 const TOptionEntry& FindShort(char letter, const std::string& word) {
-    for (const TOptionEntry& entry : OptionTable)
+    for (const TOptionEntry& entry : OptionTable())
         if (entry.Short && entry.Short == letter) return entry;
     std::string message = "unknown option " + Quoted(std::string("-") + letter);
     // "-x1" is a long option with one dash too few.
     std::string asLong = word.substr(1);
-    for (const TOptionEntry& entry : OptionTable)
+    for (const TOptionEntry& entry : OptionTable())
         if (asLong == entry.Long)
             message += " in " + Quoted(word) + "; did you mean --" + entry.Long + "?";
     throw TUsageError(message);
@@ -173,6 +176,30 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
 }
 
 } // namespace
+
+bool Given(const TOptions& options, TInputField field) {
+    for (TInputField given : options.Given)
+        if (given == field) return true;
+    return false;
+}
+
+void NoteReadings(const TOptions& options, const std::string& from, TRun& run) {
+    for (const TInputKey& key : InputKeys) {
+        const std::string& text = options.Inputs.*key.Field;
+        auto reading = CutOf(text);
+        std::string note;
+        if (reading)
+            note = std::string(key.Option) + " " + *reading;
+        else if (key.Number && (reading = ReadingOf(text)))
+            note = std::string(key.Option) + " '" + Visible(text) + "' " + *reading;
+        else
+            continue;
+        if (!Given(options, key.Field) && !from.empty())
+            note += " (stored in " + Visible(from) + ")";
+        if (options.Strict) throw TUsageError(note + " (--strict)");
+        run.Warn("polarcurve-render: " + note);
+    }
+}
 
 std::optional<int> FramesOf(const std::string& text) {
     if (text.empty() || text.size() > 4 || text[0] == '0') return std::nullopt;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/Inputs.h"
+#include "render/Run.h"
 
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,14 @@ inline constexpr int LargestFrames = 1000;
 
 // A number of frames, 1 to LargestFrames, or nothing for any other text.
 std::optional<int> FramesOf(const std::string& text);
+
+// Whether the command line gave this input, so that it wins over a file's.
+bool Given(const TOptions& options, TInputField field);
+
+// Says how a number box reads a text that it reads otherwise than the text shows, once per
+// option, naming the file it came from when the command line did not give it; under --strict
+// that is a usage error.
+void NoteReadings(const TOptions& options, const std::string& from, TRun& run);
 
 // Reads the words after the program's name. Throws TUsageError.
 TOptions ParseOptions(const std::vector<std::string>& arguments);

@@ -1,0 +1,272 @@
+#include "render/Formats.h"
+
+#include "render/Messages.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// --- Reading back ----------------------------------------------------------------------
+
+bool ReadPng(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    TPngOutline outline;
+    if (!ReadPngOutline(bytes, outline, error)) return false;
+    file.Texts = std::move(outline.Texts);
+    file.Width = outline.Width;
+    file.Height = outline.Height;
+    return true;
+}
+
+bool ReadBmp(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    TBmpOutline outline;
+    if (!ReadBmpOutline(bytes, outline, error, LargestStoredLine)) return false;
+    file.Width = outline.Width;
+    file.Height = outline.Height;
+    file.StoredLine = std::move(outline.Note);
+    return true;
+}
+
+// Its blocks are walked to the trailer, never decoded: cheap whatever they hold.
+bool ReadGif(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    if (!ReadGifOutline(bytes, file.Gif, error, LargestFrames)) return false;
+    if (!file.Gif.GlobalColours)
+        error = "a GIF without a global colour table";
+    else if (file.Gif.Frames.empty())
+        error = "a GIF without an image";
+    else if (file.Gif.Width > 8 * 500 || file.Gif.Height > 8 * 500)
+        error = Format("a GIF of %d x %d pixels, more than %d a side", file.Gif.Width,
+                       file.Gif.Height, 8 * 500);
+    if (!error.empty()) return false;
+    file.Width = file.Gif.Width;
+    file.Height = file.Gif.Height;
+    file.StoredLine = file.Gif.StoredLine;
+    return true;
+}
+
+std::string_view TextOf(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool ReadSvg(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    if (!ReadSvgDrawing(TextOf(bytes), file.Svg, error)) return false;
+    file.StoredLine = StoredLineOfSvg(bytes);
+    return true;
+}
+
+// A PDF ends with "%%EOF" and at most a line end after it; a later update would end with its
+// own. Anything else after it is another file riding along. One without any end is left to
+// the reading of its objects, which names what it lacks.
+bool EndsAsAPdf(const std::vector<uint8_t>& bytes) {
+    constexpr std::string_view End = "%%EOF";
+    auto same = [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); };
+    auto last = std::find_end(bytes.begin(), bytes.end(), End.begin(), End.end(), same);
+    if (last == bytes.end()) return true;
+    return std::all_of(last + static_cast<std::ptrdiff_t>(End.size()), bytes.end(),
+                       [](uint8_t byte) { return byte == '\r' || byte == '\n'; });
+}
+
+bool ReadPdf(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    if (!EndsAsAPdf(bytes)) {
+        error = "bytes after the end of the PDF (its last %%EOF)";
+        return false;
+    }
+    if (!ReadPdfDrawing(TextOf(bytes), file.Pdf, error)) return false;
+    file.StoredLine = file.Pdf.StoredLine;
+    return true;
+}
+
+// The stored line of a table: among its leading '#' lines. Only that line is copied, and
+// only once it is found short enough to be one.
+bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    const std::string mark = std::string("# ") + StoredLineMark;
+    auto at = bytes.begin();
+    while (at != bytes.end() && *at == '#') {
+        auto end = std::find(at, bytes.end(), '\n');
+        if (static_cast<size_t>(end - at) >= mark.size() &&
+            std::equal(mark.begin(), mark.end(), at)) {
+            if (static_cast<size_t>(end - at) - 2 > LargestStoredLine) {
+                error =
+                    "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
+                return false;
+            }
+            file.StoredLine.assign(at + 2, end);
+            return true;
+        }
+        at = end == bytes.end() ? end : end + 1;
+    }
+    return true;
+}
+
+// --- Writing ---------------------------------------------------------------------------
+
+// Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
+// memory, about as long to touch as the whole encoding.
+std::vector<uint8_t> WritePng(const TFigure& figure, const TAnimation&) {
+    return EncodePng(*figure.Plane.Image1->Bitmap(), figure.Scale, figure.Texts);
+}
+
+std::vector<uint8_t> WriteBmp(const TFigure& figure, const TAnimation&) {
+    return EncodeBmp(*figure.Plane.Image1->Bitmap(), figure.Scale, StoredLine(figure.Texts));
+}
+
+std::vector<uint8_t> WriteGif(const TFigure& figure, const TAnimation& animation) {
+    return EncodeGif(figure, animation);
+}
+
+std::vector<uint8_t> WriteSvg(const TFigure& figure, const TAnimation&) {
+    return EncodeSvg(figure);
+}
+
+std::vector<uint8_t> WritePdf(const TFigure& figure, const TAnimation&) {
+    return EncodePdf(figure);
+}
+
+std::vector<uint8_t> WriteTable(const TFigure& figure, const TAnimation&) {
+    std::string table = EncodeTable(figure);
+    return std::vector<uint8_t>(table.begin(), table.end());
+}
+
+} // namespace
+
+const std::vector<TFormatEntry>& Formats() {
+    static const std::vector<TFormatEntry> formats = {
+        {TFormat::Png,
+         "PNG",
+         ".png",
+         "-o",
+         nullptr,
+         {"\x89PNG", {}},
+         0,
+         true,
+         true,
+         TComparison::Pixels,
+         ReadPng,
+         WritePng},
+        {TFormat::Bmp,
+         "BMP",
+         ".bmp",
+         "-o",
+         nullptr,
+         {"BM", {}},
+         54,
+         true,
+         false,
+         TComparison::Pixels,
+         ReadBmp,
+         WriteBmp},
+        {TFormat::Gif,
+         "GIF",
+         ".gif",
+         "--animate",
+         "a GIF is the curve being traced: --animate FILE",
+         {"GIF87a", "GIF89a"},
+         0,
+         true,
+         false,
+         TComparison::Frames,
+         ReadGif,
+         WriteGif},
+        {TFormat::Svg,
+         "SVG",
+         ".svg",
+         "-o",
+         nullptr,
+         {"<?xml", "<svg"},
+         0,
+         false,
+         false,
+         TComparison::Drawing,
+         ReadSvg,
+         WriteSvg},
+        {TFormat::Pdf,
+         "PDF",
+         ".pdf",
+         "-o",
+         nullptr,
+         {"%PDF-", {}},
+         0,
+         false,
+         false,
+         TComparison::Drawing,
+         ReadPdf,
+         WritePdf},
+        {TFormat::Table,
+         "table",
+         nullptr,
+         "--table",
+         nullptr,
+         {"#", {}},
+         0,
+         false,
+         false,
+         TComparison::Text,
+         ReadTable,
+         WriteTable},
+    };
+    return formats;
+}
+
+const TFormatEntry& EntryOf(TFormat format) {
+    for (const TFormatEntry& entry : Formats())
+        if (entry.Format == format) return entry;
+    std::abort();
+}
+
+std::string LowerExtension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+TFormat OutputFormat(const std::string& path) {
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO))
+            throw TUsageError("will not write a PNG to a terminal: redirect the standard output "
+                              "or give -o FILE");
+        return TFormat::Png;
+    }
+    const std::string extension = LowerExtension(path);
+    std::vector<const char*> named;
+    for (const TFormatEntry& entry : Formats()) {
+        if (!entry.Extension) continue;
+        const bool output = std::string_view(entry.WrittenBy) == "-o";
+        if (extension == entry.Extension) {
+            if (output) return entry.Format;
+            throw TUsageError(entry.Refusal);
+        }
+        if (output) named.push_back(entry.Extension);
+    }
+    std::string list;
+    for (size_t k = 0; k < named.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == named.size() ? " or " : ", ") + std::string(named[k]);
+    throw TUsageError("cannot tell the format of '" + Visible(path) + "': give a " + list +
+                      " name");
+}
+
+TAnimation AnimationOf(const TOptions& options, const TRenderOutcome& outcome) {
+    return {options.Frames.value_or(std::clamp(outcome.Segments, 1, 100)),
+            options.Seconds.value_or(4.0)};
+}
+
+std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
+                            const TOptions& options) {
+    const int scale = options.Scale.value_or(1);
+    const TAnimation animation = AnimationOf(options, outcome);
+    TFigure figure{outcome, *outcome.Plane, scale, StoredTexts(options.Inputs, scale)};
+    if (format == TFormat::Gif) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.17g", animation.Seconds);
+        figure.Texts.insert(figure.Texts.end() - 1,
+                            {FramesKeyword, std::to_string(animation.Frames)});
+        figure.Texts.insert(figure.Texts.end() - 1, {SecondsKeyword, seconds});
+    }
+    return EntryOf(format).Encode(figure, animation);
+}
