@@ -50,29 +50,6 @@ uint16_t UnaryCode(unsigned char kind) {
     }
 }
 
-// The form of a binary step from its operands' sources, or FormCount for none.
-Form FormOf(Source left, Source right, bool toB) {
-    for (std::size_t form = 0; form < FormOperands.size(); ++form) {
-        const TFormOperands& operands = FormOperands[form];
-        if (operands.Left == left && operands.Right == right && operands.ToB == toB)
-            return static_cast<Form>(form);
-    }
-    return FormCount;
-}
-
-// The merged form of a chain's last step whose form is `chain`, followed by the
-// accumulator's step AccB with `then`; FormCount where there is none.
-Form MergedForm(Form chain, Operation then) {
-    for (std::size_t end = 0; end < MergingChainEnds.size(); ++end)
-        for (std::size_t operation = 0; operation < MergingOperations.size(); ++operation)
-            if (MergingChainEnds[end] == chain && MergingOperations[operation] == then)
-                return static_cast<Form>(VarVarBThenAdd + end * MergingOperations.size() +
-                                         operation);
-    // The generic power on B reads its operator from its own step, whose fields a merged
-    // step gives to the chain's.
-    return FormCount;
-}
-
 // --- The tree ---------------------------------------------------------------------------
 
 struct Node {
@@ -103,7 +80,7 @@ class Planner {
         int root = 0;
         if (!BuildTree(root)) return false;
         FoldConstants(root);
-        if (!EmitTree(root) || !Emit(TStep{Finish, 0, 0, 0, 0, 0, 0, 0.0, nullptr})) return false;
+        if (!EmitTree(root) || !Emit(TStep{.Code = Finish})) return false;
         MergeChainEnds();
         if (Count > ProgramCapacity) return false;
         for (int index = 0; index < Count; ++index)
@@ -214,6 +191,14 @@ class Planner {
         return Shape::Spilled;
     }
 
+    // The operation a binary step runs, with the fields of its step that the operation reads.
+    struct TChoice {
+        Operation Chosen;
+        int32_t Exponent = 0; // a power's constant whole exponent
+        int16_t LowestExponent = 0;
+        int16_t HighestExponent = 0;
+    };
+
     // The operation a binary step runs, given where it reads its operands. The specialised
     // ones need their constant operand fixed when planning: a constant leaf that the step
     // reads as its own Value, with no constant on the other side (two constants are a part
@@ -221,8 +206,7 @@ class Planner {
     // in ExactArithmetic.h, or, for the guard of a quotient by a constant, because the
     // guard's outcome is the same at every evaluation. Everything else takes the general
     // operation of its operator.
-    Operation Specialise(const Node& node, Source leftSource, Source rightSource,
-                         TStep& step) const {
+    TChoice Specialise(const Node& node, Source leftSource, Source rightSource) const {
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
         const bool constantLeft = leftSource == FromConstant && !IsConstantLeaf(right);
@@ -234,40 +218,45 @@ class Planner {
             int lowest = 0, highest = 0;
             if ((constantLeft || constantRight) &&
                 exact::SumWithConstantRange(constantLeft ? left.Value : right.Value, lowest,
-                                            highest)) {
-                step.LowestExponent = static_cast<int16_t>(lowest);
-                step.HighestExponent = static_cast<int16_t>(highest);
-                return node.Kind == '+' ? AddShort : SubtractShort;
-            }
-            return node.Kind == '+' ? Add : Subtract;
+                                            highest))
+                return {.Chosen = node.Kind == '+' ? AddShort : SubtractShort,
+                        .LowestExponent = static_cast<int16_t>(lowest),
+                        .HighestExponent = static_cast<int16_t>(highest)};
+            return {.Chosen = node.Kind == '+' ? Add : Subtract};
         }
         case '*':
-            if (constantRight && exact::HasShortSignificand(right.Value)) return MultiplyShort;
-            if (constantLeft && exact::HasShortSignificand(left.Value)) return MultiplyShort;
-            return Multiply;
+            if (constantRight && exact::HasShortSignificand(right.Value))
+                return {.Chosen = MultiplyShort};
+            if (constantLeft && exact::HasShortSignificand(left.Value))
+                return {.Chosen = MultiplyShort};
+            return {.Chosen = Multiply};
         case '/':
             if (constantRight && !(std::fabs(right.Value) < DoubleThreshold))
-                return exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant;
-            return Divide;
+                return {.Chosen =
+                            exact::HasShortSignificand(right.Value) ? DivideShort : DivideConstant};
+            return {.Chosen = Divide};
         default: // '^'
             if (constantRight && right.Value >= -2147483648.0 && right.Value <= 2147483647.0 &&
                 static_cast<double>(static_cast<int32_t>(right.Value)) == right.Value) {
-                step.Exponent = static_cast<int32_t>(right.Value);
-                return step.Exponent >= 2 && step.Exponent <= 4 ? PowerSmall : PowerWhole;
+                const auto exponent = static_cast<int32_t>(right.Value);
+                return {.Chosen = exponent >= 2 && exponent <= 4 ? PowerSmall : PowerWhole,
+                        .Exponent = exponent};
             }
-            return Generic;
+            return {.Chosen = Generic};
         }
     }
 
-    // A leaf that a binary step reads itself: a constant into Value, a variable's place into
-    // `variable`.
-    static Source TakeLeaf(const Node& leaf, TStep& step, uint8_t& variable) {
-        if (IsConstantLeaf(leaf)) {
-            step.Value = leaf.Value;
-            return FromConstant;
-        }
-        variable = static_cast<uint8_t>(VariablePlace(leaf.Kind));
-        return FromVariable;
+    // Where a binary step reads one operand, with what it keeps of a leaf that it reads
+    // itself: a variable's place or a constant.
+    struct TOperand {
+        Source From;
+        uint8_t Variable = 0;
+        double Value = 0.0;
+    };
+
+    static TOperand TakeLeaf(const Node& leaf) {
+        if (IsConstantLeaf(leaf)) return {.From = FromConstant, .Value = leaf.Value};
+        return {.From = FromVariable, .Variable = static_cast<uint8_t>(VariablePlace(leaf.Kind))};
     }
 
     // Pass 3: the steps that leave the node's value in the accumulator, whose old value the
@@ -278,22 +267,16 @@ class Planner {
     // would, and its operation is the general one or one that Specialise shows exact.
     bool EmitTree(int index, bool toB = false) {
         const Node& node = Nodes[index];
-        TStep step{};
-        step.Kind = node.Kind;
         if (IsLeaf(node)) {
-            if (IsConstantLeaf(node)) {
-                step.Code = LoadConstant;
-                step.Value = node.Value;
-            } else {
-                step.Code = LoadVariable;
-                step.Left = static_cast<uint8_t>(VariablePlace(node.Kind));
-            }
-            return Emit(step);
+            if (IsConstantLeaf(node))
+                return Emit(TStep{.Code = LoadConstant, .Kind = node.Kind, .Value = node.Value});
+            return Emit(TStep{.Code = LoadVariable,
+                              .Kind = node.Kind,
+                              .Left = static_cast<uint8_t>(VariablePlace(node.Kind))});
         }
         if (node.Right < 0) {
             if (!EmitTree(node.Left)) return false;
-            step.Code = UnaryCode(node.Kind);
-            return Emit(step);
+            return Emit(TStep{.Code = UnaryCode(node.Kind), .Kind = node.Kind});
         }
         const Node& left = Nodes[node.Left];
         const Node& right = Nodes[node.Right];
@@ -301,44 +284,53 @@ class Planner {
             if (!EmitTree(node.Right)) return false;
             const auto place = static_cast<std::size_t>(Body.LogarithmCount++);
             Body.Logarithms[place] = correctly_rounded::Log(left.Value);
-            step.Code = PowerOfConstant;
-            step.Value = left.Value;
-            step.Exponent = static_cast<int32_t>(place);
-            return Emit(step);
+            return Emit(TStep{.Code = PowerOfConstant,
+                              .Kind = node.Kind,
+                              .Logarithm = static_cast<uint8_t>(place),
+                              .Value = left.Value});
         }
         // The register this step's own computed operand is in.
         const Source computed = toB ? FromB : FromAcc;
-        Source leftSource = computed, rightSource = computed;
+        TOperand leftOperand{.From = computed}, rightOperand{.From = computed};
         switch (ShapeOf(node, toB)) {
         case Shape::Leaves:
-            leftSource = TakeLeaf(left, step, step.Left);
-            rightSource = TakeLeaf(right, step, step.Right);
+            leftOperand = TakeLeaf(left);
+            rightOperand = TakeLeaf(right);
             break;
         case Shape::LeftComputed:
             if (!EmitTree(node.Left, toB)) return false;
-            rightSource = TakeLeaf(right, step, step.Right);
+            rightOperand = TakeLeaf(right);
             break;
         case Shape::RightComputed:
             if (!EmitTree(node.Right, toB)) return false;
-            leftSource = TakeLeaf(left, step, step.Left);
+            leftOperand = TakeLeaf(left);
             break;
         case Shape::RightInB:
             if (!EmitTree(node.Left) || !EmitTree(node.Right, true)) return false;
-            leftSource = FromAcc;
-            rightSource = FromB;
+            leftOperand.From = FromAcc;
+            rightOperand.From = FromB;
             break;
         case Shape::Spilled:
-            if (!EmitTree(node.Left) || !Emit(TStep{Push, 0, 0, 0, 0, 0, 0, 0.0, nullptr}) ||
-                !EmitTree(node.Right))
+            if (!EmitTree(node.Left) || !Emit(TStep{.Code = Push}) || !EmitTree(node.Right))
                 return false;
-            leftSource = FromStack;
-            rightSource = FromAcc;
+            leftOperand.From = FromStack;
+            rightOperand.From = FromAcc;
             break;
         }
-        const Form form = FormOf(leftSource, rightSource, toB);
+        const Form form = FormOf(leftOperand.From, rightOperand.From, toB);
         if (form == FormCount) return false; // IsChain rules this out
-        step.Code = BinaryCode(form, Specialise(node, leftSource, rightSource, step));
-        return Emit(step);
+        const TChoice choice = Specialise(node, leftOperand.From, rightOperand.From);
+        // At most one operand is the step's constant (ShapeOf).
+        const double value =
+            rightOperand.From == FromConstant ? rightOperand.Value : leftOperand.Value;
+        return Emit(TStep{.Code = BinaryCode(form, choice.Chosen),
+                          .Kind = node.Kind,
+                          .Left = leftOperand.Variable,
+                          .Right = rightOperand.Variable,
+                          .Exponent = choice.Exponent,
+                          .LowestExponent = choice.LowestExponent,
+                          .HighestExponent = choice.HighestExponent,
+                          .Value = value});
     }
 
     // Pass 4: a chain's last step and the accumulator's step on B right after it become one
@@ -348,10 +340,10 @@ class Planner {
         int kept = 0;
         for (int index = 0; index < Count; ++index) {
             const TStep& step = Scratch[index];
-            if (kept > 0 && step.Code < LoadVariable && FormOfCode(step.Code) == AccB) {
+            if (kept > 0 && IsBinaryCode(step.Code) && FormOfCode(step.Code) == AccB) {
                 TStep& chainEnd = Scratch[kept - 1];
                 const Form merged =
-                    chainEnd.Code < LoadVariable
+                    IsBinaryCode(chainEnd.Code)
                         ? MergedForm(FormOfCode(chainEnd.Code), OperationOfCode(step.Code))
                         : FormCount;
                 if (merged != FormCount) {

@@ -1,5 +1,5 @@
-// A plan as text, so that a test can see which steps a formula got: a step that silently
-// fell back to a general one gives the same values and would pass every test of values.
+// A plan as text: which steps a formula got, which its values cannot show, since a step that
+// fell back to a general one gives the same values.
 #include "formula/Operations.h"
 #include "formula/Plan.h"
 
@@ -36,7 +36,7 @@ void AppendOperand(std::string& line, Source source, const TStep& step, uint8_t 
 
 std::string StepLine(const TStep& step) {
     std::string line;
-    if (step.Code < LoadVariable) {
+    if (IsBinaryCode(step.Code)) {
         const Form form = FormOfCode(step.Code);
         const Operation operation = OperationOfCode(step.Code);
         line += OperationNames[operation];
@@ -47,13 +47,12 @@ std::string StepLine(const TStep& step) {
         }
         line += ' ';
         line += FormNames[form];
-        const TFormOperands& operands =
-            FormOperands[form < VarVarBThenAdd ? form : ChainEndOf(form)];
+        const TFormOperands& operands = FormOperands[form];
         AppendOperand(line, operands.Left, step, step.Left);
         AppendOperand(line, operands.Right, step, step.Right);
         return line;
     }
-    line += step.Code < CodeCount ? OtherCodeNames[step.Code - LoadVariable] : "?";
+    line += step.Code < CodeCount ? OtherCodeNames[step.Code - BinaryCodeCount] : "?";
     switch (step.Code) {
     case LoadVariable:
         AppendVariable(line, step.Left);
