@@ -333,7 +333,7 @@ void TFigureBuilder::LayOut(const TWorldWindow& window) {
     const TPageSize& page = spec_.Size;
     const double font = layout_.Font;
     const double line = LineHeight(font);
-    double top = pad_ + (title_.empty() ? 0.0 : LineHeight(titleSize_) + 0.5 * font);
+    double top = pad_ + (title_.empty() ? 0.0 : LineHeight(titleSize_) + 0.8 * font);
     double left = pad_, right = pad_, bottom = pad_;
     if (spec_.Grid == TGridKind::Polar) {
         double widest = 0;
@@ -500,7 +500,7 @@ void TFigureBuilder::Build() {
                                                                  : 0.0;
     const double titleBaseline =
         std::max(pad_ + Ascent * titleSize_,
-                 area_.Y0 - overPlot - 0.5 * layout_.Font - Descent * titleSize_);
+                 area_.Y0 - overPlot - 0.8 * layout_.Font - Descent * titleSize_);
     if (!title_.empty())
         AddText(layout_.MakeText(title_, {page.Width / 2, titleBaseline}, TTextAlign::Middle,
                                  titleSize_, TTextRole::Title, layout_.Colours.Text));
