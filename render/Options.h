@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-// A command line the program cannot follow; the message says what is wrong with it.
-class TUsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 struct TOptions {
     TRenderInputs Inputs;
     // The inputs the command line gave, so that they win over a file's.

@@ -2,7 +2,6 @@
 
 #include "render/Files.h"
 #include "render/Messages.h"
-#include "render/Options.h"
 
 #include <new>
 

@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A command line the program cannot follow; the message says what is wrong with it.
+class TUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Exit codes of the program.
 enum TRenderExit : int {
