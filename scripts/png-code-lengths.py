@@ -10,8 +10,10 @@ The writer's parse (runs, copies of the row above, literals) does not depend on 
 files of any version of the writer give the same counts.
 
 Each picture's counts are divided by its size in deflate's fixed codes, so that a large
-picture weighs no more than a small one; the pictures at scale 1 together weigh as much as the enlarged ones.
-Symbols a sample never uses get a floor of 1e-4 of all symbols: 13 bits for a literal.
+picture weighs no more than a small one; the pictures at scale 1 together weigh as much as
+the enlarged ones. Symbols a sample never uses get a floor of 1e-4 of all symbols: 13 bits
+for a literal. The code-length code, which sends these lengths in each block's header, is
+the shortest for them and for each file's two distance codes.
 """
 import os
 import struct
