@@ -126,9 +126,9 @@ struct RowSource {
 // it. A general compressor looks at every byte three times (matching, checksum, copying);
 // this writer works on runs instead: each stretch of a row is coded as a copy of the row
 // above, a run of the byte before it, or literal bytes, in one deflate block whose codes are
-// tuned to the planes (TunedBits below) and worked out once, and the zlib checksum is summed run by
-// run in closed form. The file is a valid PNG that any reader takes; for the same image it is
-// always the same bytes.
+// tuned to the planes (TunedBits below), and the zlib checksum is summed run by run in closed
+// form. The file is a valid PNG that any reader takes; for the same image it is always the
+// same bytes.
 
 void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> 24));
@@ -161,6 +161,7 @@ size_t BeginChunk(std::vector<uint8_t>& out, const char* type) {
 class BitWriter {
   public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // At most 32 bits: fewer than 32 wait in the buffer between calls.
     void Put(uint64_t bits, int count) {
         buffer_ |= bits << filled_;
         filled_ += count;
@@ -276,18 +277,20 @@ template <class Put> constexpr void SendLengths(const uint8_t* bits, int count, 
 // Whether the code-length code has every symbol the header sends: those of TunedBits, and
 // 0, 1, 17 and 18 for the distances.
 constexpr bool SendsTunedBits() {
-    bool all = CodeLengthBits[0] && CodeLengthBits[1] && CodeLengthBits[17] && CodeLengthBits[18];
+    bool all = true;
+    for (int symbol : {0, 1, 17, 18})
+        all = all && CodeLengthBits[symbol] > 0;
     SendLengths(TunedBits, 286,
                 [&all](int symbol, int, int) { all = all && CodeLengthBits[symbol] > 0; });
     return all;
 }
 static_assert(SendsTunedBits());
 
-// A copy's length and distance go in one BitWriter::Put of at most 33 bits: the longest
-// length code with 5 extra bits, and a distance of 1 + 13 bits.
+// A copy's length and distance go in one BitWriter::Put, which takes at most 32 bits: the
+// longest length code with 5 extra bits, and a distance of 1 + 13 bits.
 constexpr bool CopyFitsOnePut() {
     for (int symbol = 257; symbol < 286; ++symbol)
-        if (TunedBits[symbol] + 5 + 14 > 33) return false;
+        if (TunedBits[symbol] + 5 + 14 > 32) return false;
     return true;
 }
 static_assert(CopyFitsOnePut());
@@ -311,7 +314,8 @@ struct TunedCodes {
     Code Literal[257];
     Code Length[259];
     Code CodeLength[19];
-    // From the number of code lengths' code lengths to the last literal/length code length.
+    // The header from the count of code-length codes (HCLEN) to the last literal/length
+    // code's length: the part that is the same in every file.
     std::vector<Code> Header;
     TunedCodes() {
         Code symbols[286];
