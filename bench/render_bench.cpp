@@ -46,12 +46,14 @@ template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) 
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// Argument: the scale, each pixel enlarged to scale x scale.
 void EncodePngOfRose(benchmark::State& state) {
-    EncodeRose(state, [](const TFigure& figure) {
-        return EncodePng(*figure.Plane.Image1->Bitmap(), 1, figure.Texts);
+    int scale = static_cast<int>(state.range(0));
+    EncodeRose(state, [scale](const TFigure& figure) {
+        return EncodePng(*figure.Plane.Image1->Bitmap(), scale, figure.Texts);
     });
 }
-BENCHMARK(EncodePngOfRose);
+BENCHMARK(EncodePngOfRose)->ArgName("scale")->Arg(1)->Arg(4);
 
 void EncodeTableOfRose(benchmark::State& state) {
     EncodeRose(state, [](const TFigure& figure) { return EncodeTable(figure); });

@@ -125,9 +125,10 @@ struct RowSource {
 // A plane is mostly white rows and long runs of one index, and a row is mostly the row above
 // it. A general compressor looks at every byte three times (matching, checksum, copying);
 // this writer works on runs instead: each stretch of a row is coded as a copy of the row
-// above, a run of the byte before it, or literal bytes, in one fixed-Huffman deflate block,
-// and the zlib checksum is summed run by run in closed form. The file is a valid PNG that
-// any reader takes; for the same image it is always the same bytes.
+// above, a run of the byte before it, or literal bytes, in one deflate block whose codes are
+// tuned to the planes (TunedBits below), and the zlib checksum is summed run by run in closed
+// form. The file is a valid PNG that any reader takes; for the same image it is always the
+// same bytes.
 
 void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> 24));
@@ -160,6 +161,7 @@ size_t BeginChunk(std::vector<uint8_t>& out, const char* type) {
 class BitWriter {
   public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // At most 32 bits: fewer than 32 wait in the buffer between calls.
     void Put(uint64_t bits, int count) {
         buffer_ |= bits << filled_;
         filled_ += count;
@@ -211,21 +213,114 @@ constexpr int DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13, 
 constexpr int DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Deflate's fixed Huffman codes: every literal, and every copy length (3 to 258) with its
-// extra bits, worked out once.
-struct FixedCodes {
+// The bits of each literal/length symbol in every file: bytes 0..255, the end of the block
+// (256), copy lengths (257..285). Made by scripts/png-code-lengths.py from 32 planes that
+// polarcurve-render drew (seven curves, the default rose among them, each at scales 1, 2, 4
+// and 8, and four pictures of their own: a message box, no axes, a far window, a near one):
+// a Huffman code of at most 15 bits for the symbols' shares there, each picture weighing
+// alike and the pictures at scale 1 as much as the enlarged ones. The plane's blue (180) and
+// white (255) take 3 bits, black (0, also each row's filter byte) 4, red (5) 5, the colour
+// cube's white (215) 6, and a copy of 258 bytes, a white row's piece, 2; every other byte 13
+// bits (254: 12), so that any picture can still be written. The writer's choice of runs,
+// copies and literals does not depend on these, so the script counts them in files of any
+// version of the writer.
+constexpr uint8_t TunedBits[286] = {
+    4,  13, 13, 13, 13, 5,  13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 3,  13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 6,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
+    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 12, 3,  11, 6,  7,  7,  9,  8,  8,  9,
+    9,  8,  8,  8,  9,  8,  7,  8,  8,  7,  7,  7,  6,  6,  7,  7,  7,  5,  6,  5,  3,  2};
+// The code that sends those lengths, and each picture's two distance codes, in the block's
+// header: the script's Huffman code of at most 7 bits for what they use.
+constexpr uint8_t CodeLengthBits[19] = {7, 7, 7, 5, 7, 5, 4, 3, 4, 5, 0, 6, 6, 4, 0, 0, 1, 6, 6};
+// The order in which the header lists CodeLengthBits.
+constexpr int CodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                     11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Whether codes of these lengths, none longer than `longest`, leave no code unused, as zlib
+// wants of a literal/length code.
+constexpr bool IsComplete(const uint8_t* bits, int count, int longest) {
+    uint64_t used = 0;
+    for (int k = 0; k < count; ++k) {
+        if (bits[k] > longest) return false;
+        if (bits[k] > 0) used += uint64_t{1} << (longest - bits[k]);
+    }
+    return used == uint64_t{1} << longest;
+}
+static_assert(IsComplete(TunedBits, 286, 15));
+static_assert(IsComplete(CodeLengthBits, 19, 7));
+
+// Sends code lengths none of which is 0 as code-length symbols: each length, then symbol 16
+// for 3 to 6 repeats of it. `put` takes a symbol, its extra bits and their number.
+template <class Put> constexpr void SendLengths(const uint8_t* bits, int count, Put put) {
+    for (int k = 0; k < count;) {
+        int run = 1;
+        while (k + run < count && bits[k + run] == bits[k])
+            ++run;
+        put(bits[k], 0, 0);
+        int left = run - 1;
+        for (; left >= 3; left -= std::min(left, 6))
+            put(16, std::min(left, 6) - 3, 2);
+        for (; left > 0; --left)
+            put(bits[k], 0, 0);
+        k += run;
+    }
+}
+
+// Whether the code-length code has every symbol the header sends: those of TunedBits, and
+// 0, 1, 17 and 18 for the distances.
+constexpr bool SendsTunedBits() {
+    bool all = true;
+    for (int symbol : {0, 1, 17, 18})
+        all = all && CodeLengthBits[symbol] > 0;
+    SendLengths(TunedBits, 286,
+                [&all](int symbol, int, int) { all = all && CodeLengthBits[symbol] > 0; });
+    return all;
+}
+static_assert(SendsTunedBits());
+
+// A copy's length and distance go in one BitWriter::Put, which takes at most 32 bits: the
+// longest length code with 5 extra bits, and a distance of 1 + 13 bits.
+constexpr bool CopyFitsOnePut() {
+    for (int symbol = 257; symbol < 286; ++symbol)
+        if (TunedBits[symbol] + 5 + 14 > 32) return false;
+    return true;
+}
+static_assert(CopyFitsOnePut());
+
+// Canonical codes for the lengths, first bit lowest.
+void AssignCodes(const uint8_t* bits, int count, Code* codes) {
+    int perLength[16] = {};
+    for (int k = 0; k < count; ++k)
+        ++perLength[bits[k]];
+    perLength[0] = 0;
+    uint32_t next[16] = {};
+    for (int length = 1; length < 16; ++length)
+        next[length] = (next[length - 1] + perLength[length - 1]) << 1;
+    for (int k = 0; k < count; ++k)
+        if (bits[k] > 0) codes[k] = {Reversed(next[bits[k]]++, bits[k]), bits[k]};
+}
+
+// The tuned codes worked out once: every literal, every copy length (3 to 258) with its
+// extra bits, and the header's part that is the same in every file.
+struct TunedCodes {
     Code Literal[257];
     Code Length[259];
-    FixedCodes() {
-        for (int symbol = 0; symbol < 288; ++symbol) {
-            Code code = symbol < 144   ? Code{0x30u + symbol, 8}
-                        : symbol < 256 ? Code{0x190u + symbol - 144, 9}
-                        : symbol < 280 ? Code{static_cast<uint32_t>(symbol - 256), 7}
-                                       : Code{0xC0u + symbol - 280, 8};
-            code.Bits = Reversed(code.Bits, code.Count);
-            if (symbol <= 256) Literal[symbol] = code;
-            symbols[symbol] = code;
-        }
+    Code CodeLength[19];
+    // The header from the count of code-length codes (HCLEN) to the last literal/length
+    // code's length: the part that is the same in every file.
+    std::vector<Code> Header;
+    TunedCodes() {
+        Code symbols[286];
+        AssignCodes(TunedBits, 286, symbols);
+        std::copy_n(symbols, 257, Literal);
         for (int length = 3; length <= 258; ++length) {
             int index = 28;
             while (LengthBase[index] > length)
@@ -235,31 +330,71 @@ struct FixedCodes {
                                                 << symbol.Count,
                               symbol.Count + LengthExtra[index]};
         }
+        AssignCodes(CodeLengthBits, 19, CodeLength);
+        int listed = 19;
+        while (CodeLengthBits[CodeLengthOrder[listed - 1]] == 0)
+            --listed;
+        Header.push_back({static_cast<uint32_t>(listed - 4), 4});
+        for (int k = 0; k < listed; ++k)
+            Header.push_back({CodeLengthBits[CodeLengthOrder[k]], 3});
+        SendLengths(TunedBits, 286, [this](int symbol, int extra, int extraCount) {
+            Header.push_back(
+                {CodeLength[symbol].Bits | static_cast<uint32_t>(extra) << CodeLength[symbol].Count,
+                 CodeLength[symbol].Count + extraCount});
+        });
     }
-
-  private:
-    Code symbols[288];
 };
 
-const FixedCodes& Codes() {
-    static const FixedCodes codes;
+const TunedCodes& Codes() {
+    static const TunedCodes codes;
     return codes;
 }
 
-// A distance's code with its extra bits.
-Code DistanceCode(int distance) {
+// Deflate's symbol for a distance.
+int DistanceSymbol(int distance) {
     int index = 29;
     while (DistanceBase[index] > distance)
         --index;
-    return {Reversed(static_cast<uint32_t>(index), 5) |
-                static_cast<uint32_t>(distance - DistanceBase[index]) << 5,
-            5 + DistanceExtra[index]};
+    return index;
+}
+
+// A distance with its extra bits, its symbol's code being the one bit `code`: a file uses
+// two distances only, one byte back and one row back.
+Code DistanceCode(int distance, uint32_t code) {
+    int index = DistanceSymbol(distance);
+    return {code | static_cast<uint32_t>(distance - DistanceBase[index]) << 1,
+            1 + DistanceExtra[index]};
+}
+
+// The header of the one block: the tuned literal/length code, and distance codes of one bit
+// for symbol 0 (the byte before) and `far` (the row above, 1 to 29).
+void PutHeader(BitWriter& bits, int far) {
+    const TunedCodes& codes = Codes();
+    // The last block, dynamic codes, 286 literal/length codes, far + 1 distance codes.
+    bits.Put(1 | 2 << 1 | (286 - 257) << 3 | static_cast<uint64_t>(far) << 8, 13);
+    for (const Code& piece : codes.Header)
+        bits.Put(piece.Bits, piece.Count);
+    auto put = [&bits, &codes](int symbol, int extra, int extraCount) {
+        const Code& code = codes.CodeLength[symbol];
+        bits.Put(code.Bits | static_cast<uint64_t>(extra) << code.Count, code.Count + extraCount);
+    };
+    put(1, 0, 0);
+    int zeros = far - 1;
+    if (zeros >= 11) {
+        put(18, zeros - 11, 7);
+    } else if (zeros >= 3) {
+        put(17, zeros - 3, 3);
+    } else {
+        for (int k = 0; k < zeros; ++k)
+            put(0, 0, 0);
+    }
+    put(1, 0, 0);
 }
 
 // A copy of `length` bytes from `distance` back, split into deflate's copies of at most 258;
 // a rest of one or two bytes goes as literals.
 void PutCopy(BitWriter& bits, size_t length, const Code& distance, const uint8_t* bytes) {
-    const FixedCodes& codes = Codes();
+    const TunedCodes& codes = Codes();
     size_t done = 0;
     while (length - done >= 3) {
         size_t part = std::min<size_t>(length - done, 258);
@@ -341,7 +476,7 @@ class RowChecksum {
 
 // The pixel rows as one zlib stream: each row a filter byte 0 and its pixels.
 std::vector<uint8_t> DeflateRows(RowSource& rows) {
-    const FixedCodes& codes = Codes();
+    const TunedCodes& codes = Codes();
     size_t width = static_cast<size_t>(rows.width);
     // A row's bytes as the stream holds them: the filter byte, then the pixels. Before the
     // first row, `above` is a row of zeros, whose sums are 0.
@@ -349,13 +484,14 @@ std::vector<uint8_t> DeflateRows(RowSource& rows) {
     std::vector<uint8_t> out = {0x78, 0x01};
     out.reserve(static_cast<size_t>(rows.height) * 16 + 1024);
     BitWriter bits(out);
-    bits.Put(1, 1); // the last block
-    bits.Put(1, 2); // fixed Huffman codes
     RowChecksum checksum(row.size());
-    const Code previousByte = DistanceCode(1);
-    // Copies from the row above reach back one row: not possible past deflate's window.
+    // Copies from the row above reach back one row: not possible past deflate's window. The
+    // code then still needs its second distance, which goes unused.
     const bool useAbove = width + 1 <= 32768;
-    const Code rowAbove = DistanceCode(useAbove ? static_cast<int>(width + 1) : 1);
+    const int rowDistance = useAbove ? static_cast<int>(width + 1) : 2;
+    PutHeader(bits, DistanceSymbol(rowDistance));
+    const Code previousByte = DistanceCode(1, 0);
+    const Code rowAbove = DistanceCode(rowDistance, 1);
     for (int y = 0; y < rows.height; ++y) {
         std::copy_n(rows.Row(y), width, row.data() + 1);
         bool hasAbove = y > 0 && useAbove;

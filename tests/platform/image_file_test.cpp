@@ -5,7 +5,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -296,8 +298,10 @@ TEST(BitmapFile, RefusesWhatItsCopyRefuses) {
 
 namespace {
 
-// The PNG writer codes runs, copies of the row above and literals itself: every shape of row
-// must come back to the index, whatever the width, the runs' lengths or the mix.
+// The PNG writer codes runs, copies of the row above and literals itself, with codes tuned to
+// the plane: every shape of row must come back to the index, whatever the width, the runs'
+// lengths or the mix. Two readers check each file: zlib's inflate on the compressed data
+// alone, which takes any width, and libpng on the whole file, up to the widths it takes.
 struct PngShapeRow {
     const char* Name;
     int Width;
@@ -310,20 +314,34 @@ void PrintTo(const PngShapeRow& row, std::ostream* out) {
     *out << row.Name;
 }
 
-class PngShapes : public testing::TestWithParam<PngShapeRow> {};
+// The file's compressed data, inflated by zlib: each row's filter byte and indices.
+std::vector<uint8_t> InflatedRows(const std::vector<uint8_t>& png, size_t size) {
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT")
+            data.insert(data.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    // One byte more than the rows: data past their end would show.
+    std::vector<uint8_t> rows(size + 1);
+    uLongf inflated = rows.size();
+    int result = uncompress(rows.data(), &inflated, data.data(), data.size());
+    EXPECT_EQ(result, Z_OK) << "zlib: " << zError(result);
+    rows.resize(inflated);
+    return rows;
+}
 
-TEST_P(PngShapes, ComeBackIndexForIndex) {
-    const PngShapeRow& row = GetParam();
-    TIndexedImage image;
-    image.Width = row.Width;
-    image.Height = row.Height;
-    for (int y = 0; y < row.Height; ++y)
-        for (int x = 0; x < row.Width; ++x)
-            image.Pixels.push_back(row.Pixel(x, y));
-    for (int k = 0; k < 256; ++k)
-        image.Palette[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(255 - k),
-                            static_cast<uint8_t>(k * 7), 0};
+void ExpectComesBack(const TIndexedImage& image) {
     std::vector<uint8_t> png = EncodePng(image);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < image.Height; ++y) {
+        rows.push_back(0);
+        auto row = image.Pixels.begin() + static_cast<ptrdiff_t>(y) * image.Width;
+        rows.insert(rows.end(), row, row + image.Width);
+    }
+    EXPECT_EQ(InflatedRows(png, rows.size()), rows);
+    if (image.Width > 16384) return; // past the reader's limit
     TIndexedImage read;
     std::string error;
     // libpng checks the stream's checksum and the chunks' CRCs as it reads.
@@ -331,9 +349,62 @@ TEST_P(PngShapes, ComeBackIndexForIndex) {
     EXPECT_EQ(read.Pixels, image.Pixels);
 }
 
+TIndexedImage ImageOf(int width, int height, const std::function<uint8_t(int x, int y)>& pixel) {
+    TIndexedImage image;
+    image.Width = width;
+    image.Height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.Pixels.push_back(pixel(x, y));
+    for (int k = 0; k < 256; ++k)
+        image.Palette[k] = {static_cast<uint8_t>(k), static_cast<uint8_t>(255 - k),
+                            static_cast<uint8_t>(k * 7), 0};
+    return image;
+}
+
+class PngShapes : public testing::TestWithParam<PngShapeRow> {};
+
+TEST_P(PngShapes, ComeBackIndexForIndex) {
+    const PngShapeRow& row = GetParam();
+    ExpectComesBack(ImageOf(row.Width, row.Height, row.Pixel));
+}
+
 uint32_t Noise(int x, int y) {
     uint32_t value = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u;
     return value ^ (value >> 13);
+}
+
+// What the tuned codes make longest: every byte value as a literal, runs of every length
+// from 1 to 300 in rows of their own, and copies of the row above of every length from 3 to
+// 300, each broken by a byte that differs.
+uint8_t WorstCase(int x, int y) {
+    static const std::vector<std::vector<uint8_t>> rows = [] {
+        constexpr int Width = 1531;
+        std::vector<std::vector<uint8_t>> made;
+        for (int y = 0; y < 90; ++y) {
+            std::vector<uint8_t> row;
+            int k = 0;
+            while (static_cast<int>(row.size()) < Width) {
+                ++k;
+                if (y % 3 == 0) { // runs, each of another length and index
+                    int length = 1 + (k * 37 + y * 11) % 300;
+                    row.insert(row.end(), length, static_cast<uint8_t>(k * 97 + y));
+                } else if (y % 3 == 1) { // the row above, broken now and then
+                    int length = 3 + (k * 53 + y * 7) % 298;
+                    for (int n = 0; n < length && static_cast<int>(row.size()) < Width; ++n)
+                        row.push_back(made.back()[row.size()]);
+                    if (static_cast<int>(row.size()) < Width)
+                        row.push_back(static_cast<uint8_t>(~made.back()[row.size()]));
+                } else { // literals
+                    row.push_back(static_cast<uint8_t>(Noise(k, y)));
+                }
+            }
+            row.resize(Width);
+            made.push_back(row);
+        }
+        return made;
+    }();
+    return rows[y][x];
 }
 
 const PngShapeRow PngShapeRows[] = {
@@ -353,9 +424,53 @@ const PngShapeRow PngShapeRows[] = {
     // Copies from the row above reach back 16385 bytes: deflate's longest distance codes.
     {"AsWideAsTheReaderTakes", 16384, 3,
      [](int x, int y) { return static_cast<uint8_t>(x % 1000 < 500 ? y : 255); }},
+    {"EveryByteRunAndCopyLength", 1531, 90, WorstCase},
+    // The plane's colours, which the codes favour, in a 4x enlarged plane: a curve of blue,
+    // red axes, text in black, white around.
+    {"EnlargedPlane", 2000, 2000,
+     [](int x, int y) {
+         int px = x / 4 - 250, py = y / 4 - 250;
+         if (std::abs(px * px + py * py - 150 * 150) <= 150) return uint8_t{180};
+         if (px == 0 || py == 0) return uint8_t{5};
+         if (px > 20 && px < 60 && py > 20 && py < 30 && Noise(px, py) % 3 == 0) return uint8_t{0};
+         return static_cast<uint8_t>(px < -240 ? 215 : 255);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(ImageFile, PngShapes, testing::ValuesIn(PngShapeRows),
                          test_support::RowName());
+
+// Each file names the one distance code its copies of the row above take: a row of every
+// width at the edges of deflate's distance codes, and rows too wide to copy, come back.
+TEST(PngCodes, EveryRowDistanceComesBack) {
+    const int bases[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    std::vector<int> widths;
+    for (int code = 1; code < 30; ++code) {
+        widths.push_back(bases[code] - 1); // the distance width + 1 is the code's first
+        widths.push_back(code < 29 ? bases[code + 1] - 2 : 32767); // and its last
+    }
+    widths.insert(widths.end(), {32768, 40000}); // no copies of the row above
+    for (int width : widths) {
+        SCOPED_TRACE(width);
+        ExpectComesBack(ImageOf(width, 4, [](int x, int y) {
+            return static_cast<uint8_t>(x % 7 == y ? 180 : x % 3 == 0 ? 5 : 255);
+        }));
+    }
+}
+
+// The codes are tuned to the plane: its blue and white take 3 bits each, where deflate's
+// fixed codes take 9. A checkerboard of the two, nothing but literals, shows it.
+TEST(PngCodes, BlueAndWhiteTakeAtMostFourBits) {
+    TIndexedImage board = ImageOf(
+        500, 500, [](int x, int y) { return static_cast<uint8_t>((x + y) % 2 ? 180 : 255); });
+    std::vector<uint8_t> png = EncodePng(board);
+    ExpectComesBack(board);
+    size_t data = 0;
+    for (const auto& [type, length] : Chunks(png))
+        if (type == "IDAT") data += length;
+    EXPECT_LT(data, 500u * 500 * 4 / 8) << "bytes of compressed data";
+}
 
 } // namespace
