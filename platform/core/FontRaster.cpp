@@ -24,40 +24,35 @@ namespace {
 // Opened only when the plane's face is not where its package puts it (see CandidatesFor):
 // linked, it and the XML parser under it would be loaded by every run of the render tool.
 
-#define POLARCURVE_FONTCONFIG_FUNCTIONS(F)                                                         \
-    F(CharSetHasChar)                                                                              \
-    F(ConfigSubstitute)                                                                            \
-    F(DefaultSubstitute)                                                                           \
-    F(FontMatch)                                                                                   \
-    F(FontRenderPrepare)                                                                           \
-    F(FontSetDestroy)                                                                              \
-    F(FontSort)                                                                                    \
-    F(Init)                                                                                        \
-    F(PatternAddInteger)                                                                           \
-    F(PatternAddString)                                                                            \
-    F(PatternCreate)                                                                               \
-    F(PatternDestroy)                                                                              \
-    F(PatternGetBool)                                                                              \
-    F(PatternGetCharSet)                                                                           \
-    F(PatternGetInteger)                                                                           \
-    F(PatternGetString)                                                                            \
-    F(StrCmpIgnoreCase)
+#define POLARCURVE_FONTCONFIG_FUNCTIONS(F, P)                                                      \
+    F(P, CharSetHasChar)                                                                           \
+    F(P, ConfigSubstitute)                                                                         \
+    F(P, DefaultSubstitute)                                                                        \
+    F(P, FontMatch)                                                                                \
+    F(P, FontRenderPrepare)                                                                        \
+    F(P, FontSetDestroy)                                                                           \
+    F(P, FontSort)                                                                                 \
+    F(P, Init)                                                                                     \
+    F(P, PatternAddInteger)                                                                        \
+    F(P, PatternAddString)                                                                         \
+    F(P, PatternCreate)                                                                            \
+    F(P, PatternDestroy)                                                                           \
+    F(P, PatternGetBool)                                                                           \
+    F(P, PatternGetCharSet)                                                                        \
+    F(P, PatternGetInteger)                                                                        \
+    F(P, PatternGetString)                                                                         \
+    F(P, StrCmpIgnoreCase)
 
-struct TFontconfig {
-#define POLARCURVE_FONTCONFIG_POINTER(name) decltype(&::Fc##name) name = nullptr;
-    POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_POINTER)
-#undef POLARCURVE_FONTCONFIG_POINTER
-};
+POLARCURVE_LIBRARY_TABLE(TFontconfig, Fc, POLARCURVE_FONTCONFIG_FUNCTIONS);
+
+#define POLARCURVE_FONTCONFIG_SONAME "libfontconfig.so.1"
+POLARCURVE_DLOPEN_NOTE("fontconfig", "another face for the labels when the packaged one is missing",
+                       "recommended", POLARCURVE_FONTCONFIG_SONAME)
 
 // The library, or null when it cannot be opened: then no face but the packaged one is found.
 const TFontconfig* LoadedFontconfig() {
     try {
-        return &OpenedLibrary<TFontconfig>("libfontconfig.so.1", [](TFontconfig& fontconfig) {
-#define POLARCURVE_FONTCONFIG_ENTRY(name) {"Fc" #name, reinterpret_cast<void**>(&fontconfig.name)},
-            return std::vector<TLibraryFunction>{
-                POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_ENTRY)};
-#undef POLARCURVE_FONTCONFIG_ENTRY
-        });
+        return &OpenedLibrary<TFontconfig>(POLARCURVE_FONTCONFIG_SONAME);
     } catch (const std::runtime_error&) {
         return nullptr;
     }
