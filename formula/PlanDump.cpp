@@ -1,5 +1,5 @@
-// A plan as text, so that a test can see which steps a formula got: a step that silently
-// fell back to a general one gives the same values and would pass every test of values.
+// A plan as text, naming the step each operation got: a step that silently fell back to a
+// general one gives the same values, and only its name shows the fall-back.
 #include "formula/Operations.h"
 #include "formula/Plan.h"
 
