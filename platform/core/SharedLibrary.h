@@ -69,9 +69,17 @@ template <class Table> const Table& OpenedLibrary(const char* soname) {
 // with their terminating zero, the type, then the name and the text, each padded to 4 bytes
 // (the name "FDO" fills its 4 exactly; the struct's alignment pads the text). Kept by the
 // link although nothing refers to it; the assembler gives a ".note" section the note type.
+// AddressSanitizer must not pad it with a red zone, which would break the chain of notes: GCC
+// leaves variables in sections of their own alone, clang is told.
+#if defined(__clang__)
+#define POLARCURVE_NOTE_ATTRIBUTES_                                                                \
+    gnu::used, gnu::section(".note.dlopen"), clang::no_sanitize("address")
+#else
+#define POLARCURVE_NOTE_ATTRIBUTES_ gnu::used, gnu::section(".note.dlopen")
+#endif
 #define POLARCURVE_ELF_NOTE_(variable, json)                                                       \
     namespace {                                                                                    \
-    [[gnu::used, gnu::section(".note.dlopen")]] alignas(4) const struct {                          \
+    [[POLARCURVE_NOTE_ATTRIBUTES_]] alignas(4) const struct {                                      \
         uint32_t NameSize;                                                                         \
         uint32_t TextSize;                                                                         \
         uint32_t Type;                                                                             \
