@@ -118,7 +118,7 @@ struct TFormulaMessageRow {
 
 // The two sentinels mark a formula that failed to compile. They are written without
 // diacritics, so that "Chybny vyraz" and the evaluator's "Chybný výraz" stay different
-// texts; every test of a text compares its bytes.
+// texts: texts are compared byte for byte.
 inline constexpr std::array<TFormulaMessageRow, static_cast<std::size_t>(TFormulaMessage::Count)>
     MessageTable = {{
         {TFormulaMessage::None, "", ""},

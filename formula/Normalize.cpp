@@ -124,7 +124,7 @@ bool CheckSyntax(const std::string& text, std::size_t& opened, std::size_t& clos
     return true;
 }
 
-// Pass 4 compares only the counts; the order of the parentheses is the compiler's test.
+// Pass 4 compares only the counts; the compiler checks the order of the parentheses.
 bool ParenthesesBalance(std::size_t opened, std::size_t closed) {
     return opened == closed;
 }

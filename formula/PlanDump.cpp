@@ -1,5 +1,5 @@
-// A plan as text: which steps a formula got, which its values cannot show, since a step that
-// fell back to a general one gives the same values.
+// A plan as text, naming the step each operation got: a step that silently fell back to a
+// general one gives the same values, and only its name shows the fall-back.
 #include "formula/Operations.h"
 #include "formula/Plan.h"
 

@@ -97,7 +97,7 @@ class TDraw2D : public TForm, public TFormulaVariables {
 
 extern TDraw2D* Draw2D;
 
-// --- The axes' arithmetic, open to tests ------------------------------------------------
+// --- The axes' arithmetic, each step a function of its own -------------------------------
 
 // The largest power of ten, at most 1e30, into which the axis A..B goes at least three
 // times, as the repeated product by the extended tenth leaves it, and its exponent. A

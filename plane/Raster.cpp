@@ -29,9 +29,10 @@ void TDraw2D::RasterLine(TPixelPoint P1, TPixelPoint P2, uint8_t Index) {
 
     FetchRow(y1)[x1] = Index;
 
-    // The cases are numbered as the tests name them. Up and down share a loop wherever the
-    // rows are fetched from y1 towards y2 either way; case 2 fetches its rows upwards from
-    // y2, so that Row ends on y1 - 1, and keeps its own loop.
+    // Nine cases by slope and direction, the downward one first of each pair: vertical 1 and
+    // 2, diagonal 3 and 4, steep 5 and 7, shallow 6 and 8, horizontal 9. Up and down share a
+    // loop wherever the rows are fetched from y1 towards y2 either way; case 2 fetches its
+    // rows upwards from y2, so that Row ends on y1 - 1, and keeps its own loop.
     if (dx == 0) {
         if (dy > 0) {
             // Case 1: vertical, going down.

@@ -1,11 +1,8 @@
 #include "render/CairoLibrary.h"
 
-#include "platform/core/SharedLibrary.h"
+POLARCURVE_DLOPEN_NOTE("cairo", "SVG and PDF copies of the plane", "recommended",
+                       POLARCURVE_CAIRO_SONAME)
 
 const TCairo& Cairo() {
-    return OpenedLibrary<TCairo>(CairoSoname, [](TCairo& cairo) {
-#define POLARCURVE_CAIRO_ENTRY(name) {"cairo_" #name, reinterpret_cast<void**>(&cairo.name)},
-        return std::vector<TLibraryFunction>{POLARCURVE_CAIRO_FUNCTIONS(POLARCURVE_CAIRO_ENTRY)};
-#undef POLARCURVE_CAIRO_ENTRY
-    });
+    return OpenedLibrary<TCairo>(CairoSoname);
 }

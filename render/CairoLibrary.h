@@ -3,60 +3,59 @@
 // more than its drawing does. Only cairo's declarations are used from its headers.
 #pragma once
 
+#include "platform/core/SharedLibrary.h"
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#define POLARCURVE_CAIRO_FUNCTIONS(F)                                                              \
-    F(clip)                                                                                        \
-    F(create)                                                                                      \
-    F(destroy)                                                                                     \
-    F(fill)                                                                                        \
-    F(fill_preserve)                                                                               \
-    F(font_face_destroy)                                                                           \
-    F(font_face_status)                                                                            \
-    F(font_options_create)                                                                         \
-    F(font_options_destroy)                                                                        \
-    F(font_options_set_hint_metrics)                                                               \
-    F(font_options_set_hint_style)                                                                 \
-    F(ft_font_face_create_for_ft_face)                                                             \
-    F(line_to)                                                                                     \
-    F(move_to)                                                                                     \
-    F(paint)                                                                                       \
-    F(pdf_surface_create_for_stream)                                                               \
-    F(pdf_surface_restrict_to_version)                                                             \
-    F(pdf_surface_set_metadata)                                                                    \
-    F(rectangle)                                                                                   \
-    F(restore)                                                                                     \
-    F(save)                                                                                        \
-    F(set_font_face)                                                                               \
-    F(set_font_options)                                                                            \
-    F(set_font_size)                                                                               \
-    F(set_line_cap)                                                                                \
-    F(set_line_join)                                                                               \
-    F(set_line_width)                                                                              \
-    F(set_source_rgb)                                                                              \
-    F(show_glyphs)                                                                                 \
-    F(show_page)                                                                                   \
-    F(status)                                                                                      \
-    F(status_to_string)                                                                            \
-    F(stroke)                                                                                      \
-    F(surface_destroy)                                                                             \
-    F(surface_finish)                                                                              \
-    F(surface_status)                                                                              \
-    F(svg_surface_create_for_stream)                                                               \
-    F(svg_surface_set_document_unit)
+#define POLARCURVE_CAIRO_FUNCTIONS(F, P)                                                           \
+    F(P, clip)                                                                                     \
+    F(P, create)                                                                                   \
+    F(P, destroy)                                                                                  \
+    F(P, fill)                                                                                     \
+    F(P, fill_preserve)                                                                            \
+    F(P, font_face_destroy)                                                                        \
+    F(P, font_face_status)                                                                         \
+    F(P, font_options_create)                                                                      \
+    F(P, font_options_destroy)                                                                     \
+    F(P, font_options_set_hint_metrics)                                                            \
+    F(P, font_options_set_hint_style)                                                              \
+    F(P, ft_font_face_create_for_ft_face)                                                          \
+    F(P, line_to)                                                                                  \
+    F(P, move_to)                                                                                  \
+    F(P, paint)                                                                                    \
+    F(P, pdf_surface_create_for_stream)                                                            \
+    F(P, pdf_surface_restrict_to_version)                                                          \
+    F(P, pdf_surface_set_metadata)                                                                 \
+    F(P, rectangle)                                                                                \
+    F(P, restore)                                                                                  \
+    F(P, save)                                                                                     \
+    F(P, set_font_face)                                                                            \
+    F(P, set_font_options)                                                                         \
+    F(P, set_font_size)                                                                            \
+    F(P, set_line_cap)                                                                             \
+    F(P, set_line_join)                                                                            \
+    F(P, set_line_width)                                                                           \
+    F(P, set_source_rgb)                                                                           \
+    F(P, show_glyphs)                                                                              \
+    F(P, show_page)                                                                                \
+    F(P, status)                                                                                   \
+    F(P, status_to_string)                                                                         \
+    F(P, stroke)                                                                                   \
+    F(P, surface_destroy)                                                                          \
+    F(P, surface_finish)                                                                           \
+    F(P, surface_status)                                                                           \
+    F(P, svg_surface_create_for_stream)                                                            \
+    F(P, svg_surface_set_document_unit)
 
 // The functions this program calls, by their names without the cairo_ prefix.
-struct TCairo {
-#define POLARCURVE_CAIRO_POINTER(name) decltype(&::cairo_##name) name = nullptr;
-    POLARCURVE_CAIRO_FUNCTIONS(POLARCURVE_CAIRO_POINTER)
-#undef POLARCURVE_CAIRO_POINTER
-};
+POLARCURVE_LIBRARY_TABLE(TCairo, cairo_, POLARCURVE_CAIRO_FUNCTIONS);
 
 // The soname of the version the program is built against: its interface only grows.
-inline constexpr const char* CairoSoname = "libcairo.so.2";
+#define POLARCURVE_CAIRO_SONAME "libcairo.so.2"
+inline constexpr const char* CairoSoname = POLARCURVE_CAIRO_SONAME;
 
 // Opens the library on the first call; throws std::runtime_error saying what is missing when
 // it cannot be opened or lacks a function.

@@ -1,12 +1,10 @@
 #include "render/GifLibrary.h"
 
-#include "platform/core/SharedLibrary.h"
-
 // giflib 5's soname, whose interface this program is written for.
+#define POLARCURVE_GIF_SONAME "libgif.so.7"
+POLARCURVE_DLOPEN_NOTE("gif", "animated GIFs of the curve being traced, and reading them back",
+                       "recommended", POLARCURVE_GIF_SONAME)
+
 const TGif& Gif() {
-    return OpenedLibrary<TGif>("libgif.so.7", [](TGif& gif) {
-#define POLARCURVE_GIF_ENTRY(name) {#name, reinterpret_cast<void**>(&gif.name)},
-        return std::vector<TLibraryFunction>{POLARCURVE_GIF_FUNCTIONS(POLARCURVE_GIF_ENTRY)};
-#undef POLARCURVE_GIF_ENTRY
-    });
+    return OpenedLibrary<TGif>(POLARCURVE_GIF_SONAME);
 }

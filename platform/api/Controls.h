@@ -70,8 +70,8 @@ class TControl : public TObject {
 
     TWinControl* Parent() const { return parent_; }
 
-    // The backend's object behind the control: for the backends (and, through the Qt
-    // backend's own header, GUI tests) only.
+    // The backend's object behind the control, for the backends only: platform/qt/QtNative.h
+    // gives the Qt widget behind it to what must reach the real widget.
     TNativeControl* Native() const { return native_; }
 
   protected:

@@ -10,8 +10,7 @@
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-// The buttons the program and its tests ask for; a box of Yes and Retry has none that answers
-// its close box.
+// The buttons a box can offer; a box of Yes and Retry has none that answers its close box.
 enum TMsgDlgBtn { mbYes, mbOK, mbRetry };
 
 // A set of buttons, written as the platform writes it: {mbOK}.
@@ -44,7 +43,7 @@ struct TBoxShown {
     std::string Text;
 };
 
-// Where nobody can answer a box (benchmarks, fuzzing, the headless backend), a hook may take
+// Where nobody can answer a box (the render tool, any run without a user), a hook may take
 // every box instead of showing it: MessageDlg then returns mrOk at once, and so does the
 // default error box. An empty hook, the default, shows the boxes; without a window system,
 // "showing" is a line on the standard error.

@@ -121,7 +121,7 @@ class TApplication : public TObject {
     void HandleException();
 
     // Frees every form the application created and forgets the main form, as at the end of
-    // the program; GUI tests use it to start each case afresh.
+    // the program; forms can then be created afresh, a new main form among them.
     void DestroyForms();
 
   private:

@@ -1306,7 +1306,7 @@ bool ArcTanFast(Extended x, Extended& result) {
 
 thread_local TPassCounts Counts{};
 
-int FirstPass = 0; // the tests' way to start at a precise pass
+int FirstPass = 0; // where StartPassesAt has the passes start; 0 is the fast pass
 
 // Runs the precise passes until one decides: out of line, so that the callers' code stays
 // the fast pass's.

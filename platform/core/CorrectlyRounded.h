@@ -21,17 +21,19 @@ Extended Exp(Extended x);
 Extended Log(double x);
 Extended ArcTan(Extended x);
 
-// How many arguments each precise pass decided, for the tests and the benchmark: index 1 the
-// 126-bit pass, 2 the 254-bit pass, 3 the 510-bit pass, 4 the ones the last pass could not
-// decide (none is known; the last pass's rounding is given then). Index 0, the fast pass, is
-// not counted: the count would cost the fast pass a tenth of its time.
+// How many arguments each precise pass has decided in this thread, which is what the slower
+// passes cost on average depends on: index 1 the 126-bit pass, 2 the 254-bit pass, 3 the
+// 510-bit pass, 4 the ones the last pass could not decide (none is known; the last pass's
+// rounding is given then). Index 0, the fast pass, is not counted: the count would cost the
+// fast pass a tenth of its time.
 struct TPassCounts {
     uint64_t Decided[5];
 };
 TPassCounts PassCounts();
 
-// Where the passes start, for the tests, which run each precise pass on its own this way.
-// Not for use while another thread calls the functions.
+// Where the passes start: from a later pass on, every argument takes that pass, so that each
+// precise pass can be run and checked on its own. Not for use while another thread calls the
+// functions.
 enum class TPass { Fast, Bits126, Bits254, Bits510 };
 void StartPassesAt(TPass pass);
 

@@ -24,40 +24,35 @@ namespace {
 // Opened only when the plane's face is not where its package puts it (see CandidatesFor):
 // linked, it and the XML parser under it would be loaded by every run of the render tool.
 
-#define POLARCURVE_FONTCONFIG_FUNCTIONS(F)                                                         \
-    F(CharSetHasChar)                                                                              \
-    F(ConfigSubstitute)                                                                            \
-    F(DefaultSubstitute)                                                                           \
-    F(FontMatch)                                                                                   \
-    F(FontRenderPrepare)                                                                           \
-    F(FontSetDestroy)                                                                              \
-    F(FontSort)                                                                                    \
-    F(Init)                                                                                        \
-    F(PatternAddInteger)                                                                           \
-    F(PatternAddString)                                                                            \
-    F(PatternCreate)                                                                               \
-    F(PatternDestroy)                                                                              \
-    F(PatternGetBool)                                                                              \
-    F(PatternGetCharSet)                                                                           \
-    F(PatternGetInteger)                                                                           \
-    F(PatternGetString)                                                                            \
-    F(StrCmpIgnoreCase)
+#define POLARCURVE_FONTCONFIG_FUNCTIONS(F, P)                                                      \
+    F(P, CharSetHasChar)                                                                           \
+    F(P, ConfigSubstitute)                                                                         \
+    F(P, DefaultSubstitute)                                                                        \
+    F(P, FontMatch)                                                                                \
+    F(P, FontRenderPrepare)                                                                        \
+    F(P, FontSetDestroy)                                                                           \
+    F(P, FontSort)                                                                                 \
+    F(P, Init)                                                                                     \
+    F(P, PatternAddInteger)                                                                        \
+    F(P, PatternAddString)                                                                         \
+    F(P, PatternCreate)                                                                            \
+    F(P, PatternDestroy)                                                                           \
+    F(P, PatternGetBool)                                                                           \
+    F(P, PatternGetCharSet)                                                                        \
+    F(P, PatternGetInteger)                                                                        \
+    F(P, PatternGetString)                                                                         \
+    F(P, StrCmpIgnoreCase)
 
-struct TFontconfig {
-#define POLARCURVE_FONTCONFIG_POINTER(name) decltype(&::Fc##name) name = nullptr;
-    POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_POINTER)
-#undef POLARCURVE_FONTCONFIG_POINTER
-};
+POLARCURVE_LIBRARY_TABLE(TFontconfig, Fc, POLARCURVE_FONTCONFIG_FUNCTIONS);
+
+#define POLARCURVE_FONTCONFIG_SONAME "libfontconfig.so.1"
+POLARCURVE_DLOPEN_NOTE("fontconfig", "another face for the labels when the packaged one is missing",
+                       "recommended", POLARCURVE_FONTCONFIG_SONAME)
 
 // The library, or null when it cannot be opened: then no face but the packaged one is found.
 const TFontconfig* LoadedFontconfig() {
     try {
-        return &OpenedLibrary<TFontconfig>("libfontconfig.so.1", [](TFontconfig& fontconfig) {
-#define POLARCURVE_FONTCONFIG_ENTRY(name) {"Fc" #name, reinterpret_cast<void**>(&fontconfig.name)},
-            return std::vector<TLibraryFunction>{
-                POLARCURVE_FONTCONFIG_FUNCTIONS(POLARCURVE_FONTCONFIG_ENTRY)};
-#undef POLARCURVE_FONTCONFIG_ENTRY
-        });
+        return &OpenedLibrary<TFontconfig>(POLARCURVE_FONTCONFIG_SONAME);
     } catch (const std::runtime_error&) {
         return nullptr;
     }
@@ -416,8 +411,9 @@ constexpr const char* StandInFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 
 // Fontconfig spends 5 to 10 ms reading its configuration, more than a whole Draw of the render
 // tool. The plane's face is part of its picture, not a user's choice, so when nobody has set up
-// fontconfig explicitly (a test hiding faces does) and the face is where its package puts it,
-// it is taken from there: the face fontconfig would find, without asking it.
+// fontconfig explicitly (FONTCONFIG_FILE, FONTCONFIG_PATH or FONTCONFIG_SYSROOT, which may hide
+// faces) and the face is where its package puts it, it is taken from there: the face
+// fontconfig would find, without asking it.
 bool StandInInstalledAsPackaged(const std::string& family) {
     if (family != StandInFamily("") || std::getenv("FONTCONFIG_FILE") ||
         std::getenv("FONTCONFIG_PATH") || std::getenv("FONTCONFIG_SYSROOT"))
@@ -467,7 +463,8 @@ const Candidates& CandidatesCached(const std::string& family) {
     return found->second;
 }
 
-// The em size TFont::Height asks for in `face` (see ToEmSize).
+// The em size TTextFont::Height asks for in `face`, found as Qt sizes a font to a cell height
+// (ToQFont in platform/qt/QtFonts.cpp).
 int EmSizeIn(FT_Face face, int height) {
     if (height < 0) return std::min(LargestEmSize, -std::max(height, -LargestEmSize));
     if (height == 0) return 11;
@@ -551,7 +548,7 @@ std::unique_ptr<SizedFace> ResolveSized(const std::string& family, int height) {
 
 // The axes draw in one or two fonts; a few more sizes are kept, and the store starts afresh
 // should a caller walk through many.
-SizedFace& Resolve(const TFont& font) {
+SizedFace& Resolve(const TTextFont& font) {
     static std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> resolved;
     constexpr size_t MaxFonts = 32;
     std::pair<std::string, int> key{StandInFamily(font.Name), font.Height};
@@ -581,12 +578,12 @@ std::string StandInFamily(const std::string& name) {
     return name;
 }
 
-std::u32string TextCharacters(const TFont& font, const std::string& text) {
+std::u32string TextCharacters(const TTextFont& font, const std::string& text) {
     std::u32string result;
     result.reserve(text.size());
     for (unsigned char byte : text)
         result += static_cast<char32_t>(byte);
-    if (font.Charset != SYMBOL_CHARSET) return result;
+    if (!font.Symbol) return result;
     // The symbol font's Greek letters sit at the Latin letters that sound alike.
     static const char32_t lower[] = U"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
     static const char32_t upper[] = U"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
@@ -599,12 +596,12 @@ std::u32string TextCharacters(const TFont& font, const std::string& text) {
     return result;
 }
 
-int TextCellHeight(const TFont& font) {
+int TextCellHeight(const TTextFont& font) {
     const SizedFace& sized = Resolve(font);
     return sized.ascent + sized.descent;
 }
 
-int TextAdvance(const TFont& font, const std::string& text) {
+int TextAdvance(const TTextFont& font, const std::string& text) {
     SizedFace& sized = Resolve(font);
     int advance = 0;
     for (char32_t character : TextCharacters(font, text))
@@ -612,11 +609,11 @@ int TextAdvance(const TFont& font, const std::string& text) {
     return advance;
 }
 
-std::string TextFaceFamily(const TFont& font) {
+std::string TextFaceFamily(const TTextFont& font) {
     return Resolve(font).family;
 }
 
-TTextFace TextFaceOf(const TFont& font) {
+TTextFace TextFaceOf(const TTextFont& font) {
     const SizedFace& sized = Resolve(font);
     return {sized.path, sized.index, sized.pixels, sized.ascent};
 }
@@ -624,14 +621,14 @@ TTextFace TextFaceOf(const TFont& font) {
 // Composing a label from its glyphs takes a few microseconds, copying a kept mask a fraction of
 // one, and the axes draw the same few dozen labels on every Draw. A Draw over many windows may
 // meet thousands of distinct labels, so the store starts afresh once it holds more than that.
-const TTextMask& TextMaskOf(const TFont& font, const std::string& text) {
+const TTextMask& TextMaskOf(const TTextFont& font, const std::string& text) {
     static std::unordered_map<std::string, TTextMask> masks;
     constexpr size_t MaxMasks = 4096;
     std::string key = font.Name;
     key += '\0';
     key += std::to_string(font.Height);
     key += '\0';
-    key += static_cast<char>(font.Charset);
+    key += font.Symbol ? '\1' : '\0';
     key += text;
     auto found = masks.find(key);
     if (found != masks.end()) return found->second;

@@ -2,14 +2,22 @@
 // file alike. FreeType renders monochrome, fully hinted glyphs without kerning from a face that
 // fontconfig finds, measured the way Qt 6.4 measures the same face, so that labels keep the
 // pixels they had when Qt drew them. No shaping: one character, one glyph, left to right.
-// Single-threaded, like the canvas that calls it.
+// Single-threaded, like the canvas that calls it. The canvas (Graphics.h) sits on top: it
+// hands its font over as a TTextFont and copies the masks onto its bitmap.
 #pragma once
-
-#include "platform/core/Graphics.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A font as the rasteriser needs it: the face asked for, the size as TFont::Height gives it
+// (< 0 the em height in pixels, > 0 the cell's), and whether Latin letters stand for Greek ones
+// (the symbol character set).
+struct TTextFont {
+    std::string Name;
+    int Height = 0;
+    bool Symbol = false;
+};
 
 // A text's pixels: its advance wide, the font's cell high, row-major, 1 for ink.
 struct TTextMask {
@@ -20,25 +28,25 @@ struct TTextMask {
 
 // The mask of `text` in `font`. Masks are kept per font and text; the reference stays valid
 // until the next call.
-const TTextMask& TextMaskOf(const TFont& font, const std::string& text);
+const TTextMask& TextMaskOf(const TTextFont& font, const std::string& text);
 
-// The font's cell height, ascent plus descent (TFont::Height decides the size).
-int TextCellHeight(const TFont& font);
+// The font's cell height, ascent plus descent (Height decides the size).
+int TextCellHeight(const TTextFont& font);
 
 // The sum of the hinted advances of the text's characters.
-int TextAdvance(const TFont& font, const std::string& text);
+int TextAdvance(const TTextFont& font, const std::string& text);
 
 // The family fontconfig is asked for in place of a platform font name: the sans-serif names
 // and the symbol font map to DejaVu Sans, which covers Latin and Greek; others pass through.
 std::string StandInFamily(const std::string& name);
 
-// The characters `text` shows in `font`: Latin-1 bytes, except in the symbol character set,
-// where Latin letters stand for Greek ones (r is rho).
-std::u32string TextCharacters(const TFont& font, const std::string& text);
+// The characters `text` shows in `font`: Latin-1 bytes, except in a Symbol font, where Latin
+// letters stand for Greek ones (r is rho).
+std::u32string TextCharacters(const TTextFont& font, const std::string& text);
 
 // The family of the face that draws `font`; empty when no installed face can show the labels
 // and the built-in digits stand in.
-std::string TextFaceFamily(const TFont& font);
+std::string TextFaceFamily(const TTextFont& font);
 
 // The face that draws `font`, for a copy of its text in another medium: the face's file and
 // its index in the file, the em size in pixels and the ascent (from the cell's top to the
@@ -49,4 +57,4 @@ struct TTextFace {
     int Pixels = 0;
     int Ascent = 0;
 };
-TTextFace TextFaceOf(const TFont& font);
+TTextFace TextFaceOf(const TTextFont& font);

@@ -4,6 +4,7 @@
 // styles, brush patterns, shapes, fills, stretching and streaming.
 #pragma once
 
+#include "platform/core/FontRaster.h"
 #include "platform/core/RunTime.h"
 
 #include <array>
@@ -51,6 +52,9 @@ struct TFont {
     int Height = -11;
     TColor Color = clWindowText;
     TFontCharset Charset = DEFAULT_CHARSET;
+
+    // What the rasteriser draws text in.
+    operator TTextFont() const { return {Name, Height, Charset == SYMBOL_CHARSET}; }
 };
 
 struct TPen {
@@ -96,11 +100,10 @@ class TCanvas {
     TFont Font;
     TBrush Brush;
 
-    // Called with each TextOut's position and text before it draws: lets a test see where
-    // text goes without reading glyphs back.
+    // Called with each TextOut's position and text, and with each LineTo's ends, before they
+    // draw: a copy of the drawing can then be made in another medium (a vector file) from the
+    // very calls the bitmap took, its text placed without reading glyphs back.
     std::function<void(int X, int Y, const std::string& Text)> OnTextOut;
-    // Called with each LineTo's ends before it draws, so that a copy of the drawing can be
-    // made in another medium (a vector file) from the very calls the bitmap took.
     std::function<void(TPoint From, TPoint To)> OnLineTo;
 
     // The device context that SetDIBColorTable (Windows.h) takes: the canvas itself, so that

@@ -1,6 +1,7 @@
-// Pictures as files: an 8-bit indexed picture written as PNG (libpng) or as a palette BMP, and
-// read back. Indices and colour table travel unchanged, so a file holds the bitmap itself, not
-// a rendering of it. Leaves out every other pixel format, transparency and compression of BMP.
+// Pictures as files: an 8-bit indexed picture written as PNG (by the encoder here, deflate and
+// all; libpng only reads) or as a palette BMP, and read back. Indices and colour table travel
+// unchanged, so a file holds the bitmap itself, not a rendering of it. Leaves out every other
+// pixel format, transparency and compression of BMP.
 #pragma once
 
 #include "platform/core/Graphics.h"

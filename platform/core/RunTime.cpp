@@ -28,49 +28,32 @@ void ResetFloatingPointState() {
 namespace {
 
 // Four ways a set, kept in the order of their last use: 16384 arguments fit, enough for a
-// dozen multiples of an 801-step range besides the steps themselves. A set is two cache
-// lines: the keys, then the results in their ten bytes each.
+// dozen multiples of an 801-step range besides the steps themselves.
 constexpr int SetBits = 12;
 constexpr size_t Ways = 4;
 static_assert(Ways > 1, "a new argument takes the front way by the move below");
+// The results are kept in the ten bytes that hold an extended value: x86-64's long double is
+// the x87 80-bit format (64-bit significand with its explicit integer bit, 15-bit exponent,
+// sign) in the first ten of its sixteen bytes, the rest padding that nothing reads. A set is
+// then 112 bytes instead of 160, and a lookup takes about a fifth less time than with whole
+// values.
 constexpr size_t ResultBytes = 10;
-struct alignas(64) SinCosSet {
+static_assert(std::numeric_limits<Extended>::digits == 64 &&
+                  std::numeric_limits<Extended>::max_exponent == 16384 &&
+                  sizeof(Extended) >= ResultBytes,
+              "Extended is the x87 80-bit format, whose value lies in its first ten bytes");
+struct SinCosSet {
     uint64_t Keys[Ways]; // the arguments' bits; 0, +0.0, never enters, so it marks a free way
-    // The set looked up after each way's argument, last time: what comes next in a sequence
-    // of arguments met before, to fetch from memory while the caller works.
-    uint16_t Next[Ways];
     uint8_t Sines[Ways][ResultBytes];
     uint8_t Cosines[Ways][ResultBytes];
 };
-static_assert(sizeof(SinCosSet) == 128);
-struct SinCosMemo {
-    std::array<SinCosSet, size_t{1} << SetBits> Sets;
-    uint16_t* Previous; // the Next of the argument looked up last
+using SinCosMemo = std::array<SinCosSet, size_t{1} << SetBits>;
+
+// Zeroed by calloc, so that its pages are touched only as arguments arrive.
+struct FreeMemo {
+    void operator()(SinCosMemo* memo) const { std::free(memo); }
 };
-
-// Zeroed by calloc, so that its pages are touched only as arguments arrive, and placed on a
-// cache line's start by hand, which calloc does not promise.
-class MemoStore {
-  public:
-    SinCosMemo& Get() {
-        if (!memo_) {
-            raw_ = std::calloc(1, sizeof(SinCosMemo) + alignof(SinCosMemo));
-            if (!raw_) throw std::bad_alloc();
-            void* aligned = raw_;
-            size_t room = sizeof(SinCosMemo) + alignof(SinCosMemo);
-            memo_ = static_cast<SinCosMemo*>(
-                std::align(alignof(SinCosMemo), sizeof(SinCosMemo), aligned, room));
-        }
-        return *memo_;
-    }
-    ~MemoStore() { std::free(raw_); }
-
-  private:
-    void* raw_ = nullptr;
-    SinCosMemo* memo_ = nullptr;
-};
-
-thread_local MemoStore Store;
+thread_local std::unique_ptr<SinCosMemo, FreeMemo> Memo;
 thread_local bool Remembering = false;
 
 // Every bit of the key moves every bit of the result. Arguments often differ only in the
@@ -90,16 +73,15 @@ uint64_t Mixed(uint64_t key) {
 bool Remembered(double x, Extended& sine, Extended& cosine) {
     const uint64_t key = std::bit_cast<uint64_t>(x);
     if (!Remembering || key == 0 || !std::isfinite(x)) return false;
-    SinCosMemo& memo = Store.Get();
-    const uint16_t index = static_cast<uint16_t>(Mixed(key) & ((size_t{1} << SetBits) - 1));
-    if (memo.Previous) *memo.Previous = index;
-    SinCosSet& set = memo.Sets[index];
+    if (!Memo) {
+        Memo.reset(static_cast<SinCosMemo*>(std::calloc(1, sizeof(SinCosMemo))));
+        if (!Memo) throw std::bad_alloc();
+    }
+    SinCosSet& set = (*Memo)[Mixed(key) & ((size_t{1} << SetBits) - 1)];
     size_t way = 0;
     while (way < Ways && set.Keys[way] != key)
         ++way;
-    uint16_t next = 0;
     if (way < Ways) {
-        next = set.Next[way];
         std::memcpy(&sine, set.Sines[way], ResultBytes);
         std::memcpy(&cosine, set.Cosines[way], ResultBytes);
     } else {
@@ -109,18 +91,12 @@ bool Remembered(double x, Extended& sine, Extended& cosine) {
     // The way found, or the one to fill, goes first; the ways before it move down one.
     if (way > 0) {
         std::memmove(set.Keys + 1, set.Keys, way * sizeof set.Keys[0]);
-        std::memmove(set.Next + 1, set.Next, way * sizeof set.Next[0]);
         std::memmove(set.Sines + 1, set.Sines, way * ResultBytes);
         std::memmove(set.Cosines + 1, set.Cosines, way * ResultBytes);
         set.Keys[0] = key;
-        set.Next[0] = next;
         std::memcpy(set.Sines[0], &sine, ResultBytes);
         std::memcpy(set.Cosines[0], &cosine, ResultBytes);
     }
-    memo.Previous = &set.Next[0];
-    const SinCosSet* following = &memo.Sets[next];
-    __builtin_prefetch(following);
-    __builtin_prefetch(reinterpret_cast<const char*>(following) + 64);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The Qt side of TFont, for the controls' own text (the plane's text is the picture core's):
 // which installed family stands in for a font name, and the QFont that draws a TFont the same
-// way on every machine. Private to the Qt backend and its tests.
+// way on every machine. Private to the Qt backend.
 #pragma once
 
 #include "platform/core/Graphics.h"

@@ -1,5 +1,5 @@
-// The Qt widget behind a control: private to the Qt backend and to the GUI tests that drive
-// the real widgets.
+// The Qt widget behind a control: private to the Qt backend and to what drives the real
+// widgets as a user would.
 #pragma once
 
 #include "platform/api/Controls.h"

@@ -168,6 +168,40 @@ check_man() {
     fi
 }
 
+# The sonames that the ELF notes of libraries opened with dlopen name in a program, one a line:
+# notes of owner "FDO" and type 0x407c0c0a in its .note.dlopen section, each a JSON array of
+# objects with a "soname" list. Read from the raw section, since readelf shows such notes
+# differently from one binutils to the next.
+dlopen_sonames() {
+    local section at=0 size name_size text_size type name
+    section=$(mktemp)
+    objcopy -O binary --only-section=.note.dlopen "$1" "$section"
+    size=$(stat -c %s "$section")
+    # A note: three 32-bit words in the machine's order (name size, text size, type), then
+    # the name and the text, each with its terminating zero and padded to 4 bytes.
+    while [ $((at + 12)) -le "$size" ]; do
+        read -r name_size text_size type < <(od -An -tu4 -j "$at" -N 12 "$section")
+        name=$(head -c $((at + 12 + name_size - 1)) "$section" | tail -c $((name_size - 1)))
+        at=$((at + 12 + (name_size + 3) / 4 * 4))
+        if [ "$name" = FDO ] && [ "$type" = $((0x407c0c0a)) ]; then
+            head -c $((at + text_size - 1)) "$section" | tail -c $((text_size - 1)) |
+                grep -oP '"soname":\[\K[^]]*' | grep -oP '"\K[^"]+'
+        fi
+        at=$((at + (text_size + 3) / 4 * 4))
+    done
+    rm -f "$section"
+}
+
+# The installed package that holds the library `soname`, without the "t64" that Debian 13
+# added to some names (the dependency check takes either).
+package_of() {
+    local owner
+    owner=$(dpkg -S "*/$1" 2>/dev/null) || fail "no installed package holds $1"
+    owner=${owner%%$'\n'*}
+    owner=${owner%%[:,]*}
+    echo "${owner%t64}"
+}
+
 check_deb() {
     out=$(mktemp -d) # global: the exit trap removes it after this function has returned
     trap 'rm -rf "$out"' EXIT
@@ -185,10 +219,18 @@ check_deb() {
     grep -qx ' Package: polarcurve' <<<"$info" || fail "the package is not named polarcurve"
     grep -qx " Version: $VERSION" <<<"$info" || fail "the package's version is not $VERSION"
     depends=$(sed -n 's/^ Depends: //p' <<<"$info" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-    # libc and Qt come from dpkg-shlibdeps; the face of the plane's labels, and the libraries
-    # opened only when needed (cairo, giflib, fontconfig), are named by hand.
+    # libc and Qt come from dpkg-shlibdeps; the face of the plane's labels is named by hand.
     local needed="libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 fonts-dejavu-core"
-    [ "$RENDER" = 1 ] && needed="$needed libfreetype6 libpng16-16 libfontconfig1 libgif7 libcairo2"
+    [ "$RENDER" = 1 ] && needed="$needed libfreetype6 libpng16-16"
+    dpkg-deb -x "$deb" "$out/root"
+    # The libraries opened only when needed are named by hand too, and the programs name them
+    # in their notes: the package must depend on the package of each.
+    local sonames soname
+    sonames=$(for program in "$out"/root/usr/bin/*; do dlopen_sonames "$program"; done | sort -u)
+    [ -n "$sonames" ] || fail "the packaged programs carry no note of the libraries they open"
+    for soname in $sonames; do
+        needed="$needed $(package_of "$soname")"
+    done
     # Debian 13 renamed libraries whose interface holds a time_t (libqt6core6t64,
     # libpng16-16t64): either name of the same library will do.
     for package in $needed; do
@@ -198,7 +240,6 @@ check_deb() {
 
     same_lists "package contents" "$(expected_files | sed 's|^|usr/|')" \
         "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)"
-    dpkg-deb -x "$deb" "$out/root"
     for program in "$out"/root/usr/bin/*; do
         file "$program" | grep -q ', stripped' || fail "$(basename "$program") is not stripped"
     done

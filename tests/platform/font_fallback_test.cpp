@@ -42,14 +42,14 @@ std::string DrawLabelsCapturingStderr() {
     testing::internal::CaptureStderr();
     for (int height : {10, -10, -11, -12, -15})
         for (const char* text : {"-12", "*10", "0"})
-            TextMaskOf(TFont{"MS Sans Serif", height}, text);
+            TextMaskOf(TTextFont{"MS Sans Serif", height}, text);
     return testing::internal::GetCapturedStderr();
 }
 
 void ExpectEveryLabelCharacterInked() {
     for (int height : {10, -10, -11, -12, -15})
         for (const char* character : LabelCharacters) {
-            const TTextMask mask = TextMaskOf(TFont{"MS Sans Serif", height}, character);
+            const TTextMask mask = TextMaskOf(TTextFont{"MS Sans Serif", height}, character);
             EXPECT_GT(mask.Width, 0) << character << " at " << height;
             EXPECT_TRUE(HasInk(mask)) << character << " at " << height;
         }
@@ -59,8 +59,8 @@ void ExpectEveryLabelCharacterInked() {
 TEST(PlaneFace, FoundThroughFontconfigDrawsTheSamePixelsSilently) {
     std::string said = DrawLabelsCapturingStderr();
     EXPECT_EQ(said, "");
-    EXPECT_EQ(TextFaceFamily(TFont{"MS Sans Serif", 10}), "DejaVu Sans");
-    const TTextMask mask = TextMaskOf(TFont{"MS Sans Serif", 10}, "-12");
+    EXPECT_EQ(TextFaceFamily(TTextFont{"MS Sans Serif", 10}), "DejaVu Sans");
+    const TTextMask mask = TextMaskOf(TTextFont{"MS Sans Serif", 10}, "-12");
     std::string picture;
     for (int y = 0; y < mask.Height; ++y) {
         for (int x = 0; x < mask.Width; ++x)
@@ -84,7 +84,7 @@ TEST(OtherFace, SaysOnceThatDejaVuSansIsMissingAndDrawsInTheOtherFace) {
     EXPECT_EQ(Occurrences(said, "DejaVu Sans"), 1u) << said;
     EXPECT_EQ(Occurrences(said, "fonts-dejavu-core"), 1u) << said;
     EXPECT_NE(said.find("DejaVu Serif"), std::string::npos) << said;
-    EXPECT_EQ(TextFaceFamily(TFont{"MS Sans Serif", 10}), "DejaVu Serif");
+    EXPECT_EQ(TextFaceFamily(TTextFont{"MS Sans Serif", 10}), "DejaVu Serif");
     ExpectEveryLabelCharacterInked();
 }
 
@@ -92,12 +92,12 @@ TEST(NoFace, SaysOnceAndDrawsTheLabelsInBuiltInDigits) {
     std::string said = DrawLabelsCapturingStderr();
     EXPECT_EQ(Occurrences(said, "fonts-dejavu-core"), 1u) << said;
     EXPECT_NE(said.find("built-in"), std::string::npos) << said;
-    EXPECT_EQ(TextFaceFamily(TFont{"MS Sans Serif", 10}), "");
+    EXPECT_EQ(TextFaceFamily(TTextFont{"MS Sans Serif", 10}), "");
     ExpectEveryLabelCharacterInked();
     // The cell keeps the designed height, so the labels stand where they always did.
-    EXPECT_EQ(TextCellHeight(TFont{"MS Sans Serif", 10}), 10);
+    EXPECT_EQ(TextCellHeight(TTextFont{"MS Sans Serif", 10}), 10);
     // Every digit its own picture: none is a box shared by all.
-    TFont font{"MS Sans Serif", 10};
+    TTextFont font{"MS Sans Serif", 10};
     for (int a = 0; a < 10; ++a)
         for (int b = a + 1; b < 10; ++b)
             EXPECT_NE(TextMaskOf(font, std::to_string(a)).Ink,

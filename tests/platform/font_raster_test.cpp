@@ -2,6 +2,7 @@
 // exactly as the plane's labels have always looked (the pictures below are Qt 6.4's rendering
 // of the same face, monochrome and fully hinted).
 #include "platform/core/FontRaster.h"
+#include "platform/core/Graphics.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

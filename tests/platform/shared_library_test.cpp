@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,18 +44,47 @@ TEST(SharedLibrary, GivesTheFunctionsOrSaysWhatIsMissing) {
     }
 }
 
-struct TMissing {
-    Cosine Function = nullptr;
-};
+// Both in the C library, the second by a prefix: strlen and strnlen.
+#define POLARCURVE_TEST_FUNCTIONS(F, P)                                                            \
+    F(P, len)                                                                                      \
+    F(P, nlen)
+POLARCURVE_LIBRARY_TABLE(TStrings, str, POLARCURVE_TEST_FUNCTIONS);
+
+// Declared for its type only: no library has it.
+extern "C" double polarcurve_nothing(double);
+#define POLARCURVE_MISSING_FUNCTIONS(F, P) F(P, polarcurve_nothing)
+POLARCURVE_LIBRARY_TABLE(TMissing, , POLARCURVE_MISSING_FUNCTIONS);
+
+// A table takes each function by its prefixed name, typed as declared.
+TEST(SharedLibrary, ATableTakesTheFunctionsByTheirPrefixedNames) {
+    const TStrings& strings = OpenedLibrary<TStrings>("libc.so.6");
+    ASSERT_NE(strings.len, nullptr);
+    ASSERT_NE(strings.nlen, nullptr);
+    EXPECT_EQ(strings.len("polar"), 5u);
+    EXPECT_EQ(strings.nlen("polar", 3), 3u);
+}
 
 // A table that cannot be had throws each time it is asked for, and is asked again.
 TEST(SharedLibrary, AMissingTableThrowsEveryTime) {
-    auto entries = [](TMissing& table) {
-        return std::vector<TLibraryFunction>{
-            {"polarcurve_nothing", reinterpret_cast<void**>(&table.Function)}};
-    };
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_THROW(OpenedLibrary<TMissing>("libm.so.6", entries), std::runtime_error);
+        EXPECT_THROW(OpenedLibrary<TMissing>("libm.so.6"), std::runtime_error);
+}
+
+// A library that lacks a later function is closed again, not left mapped for nothing. giflib
+// is one that nothing else in this process loads.
+TEST(SharedLibrary, AFailedOpenLeavesTheLibraryClosed) {
+    const char* soname = "libgif.so.7";
+    ASSERT_EQ(dlopen(soname, RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded already";
+    void* found = nullptr;
+    void* missing = nullptr;
+    std::string error;
+    ASSERT_FALSE(
+        OpenLibrary(soname, {{"GifErrorString", &found}, {"polarcurve_nothing", &missing}}, error));
+    EXPECT_EQ(error, "libgif.so.7 has no polarcurve_nothing");
+    EXPECT_EQ(found, nullptr);
+    void* still = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr) << soname << " stayed loaded";
+    if (still) dlclose(still);
 }
 
 } // namespace
