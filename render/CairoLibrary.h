@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #define POLARCURVE_CAIRO_FUNCTIONS(F)                                                              \
+    F(arc)                                                                                         \
     F(clip)                                                                                        \
     F(create)                                                                                      \
     F(destroy)                                                                                     \
@@ -21,8 +22,12 @@
     F(font_options_set_hint_metrics)                                                               \
     F(font_options_set_hint_style)                                                                 \
     F(ft_font_face_create_for_ft_face)                                                             \
+    F(image_surface_create)                                                                        \
+    F(image_surface_get_data)                                                                      \
+    F(image_surface_get_stride)                                                                    \
     F(line_to)                                                                                     \
     F(move_to)                                                                                     \
+    F(new_path)                                                                                    \
     F(paint)                                                                                       \
     F(pdf_surface_create_for_stream)                                                               \
     F(pdf_surface_restrict_to_version)                                                             \
@@ -30,6 +35,8 @@
     F(rectangle)                                                                                   \
     F(restore)                                                                                     \
     F(save)                                                                                        \
+    F(scale)                                                                                       \
+    F(set_dash)                                                                                    \
     F(set_font_face)                                                                               \
     F(set_font_options)                                                                            \
     F(set_font_size)                                                                               \
@@ -37,16 +44,20 @@
     F(set_line_join)                                                                               \
     F(set_line_width)                                                                              \
     F(set_source_rgb)                                                                              \
+    F(set_source_rgba)                                                                             \
     F(show_glyphs)                                                                                 \
     F(show_page)                                                                                   \
+    F(show_text)                                                                                   \
     F(status)                                                                                      \
     F(status_to_string)                                                                            \
     F(stroke)                                                                                      \
     F(surface_destroy)                                                                             \
     F(surface_finish)                                                                              \
+    F(surface_flush)                                                                               \
     F(surface_status)                                                                              \
     F(svg_surface_create_for_stream)                                                               \
-    F(svg_surface_set_document_unit)
+    F(svg_surface_set_document_unit)                                                               \
+    F(text_extents)
 
 // The functions this program calls, by their names without the cairo_ prefix.
 struct TCairo {
