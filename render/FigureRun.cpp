@@ -59,8 +59,9 @@ T Choice(const std::string& text, const char* option,
     throw TUsageError(std::string(option) + " takes " + names + ", not '" + Visible(text) + "'");
 }
 
-// The most pixels a figure's PNG may have: 8000 x 8000, a quarter of a gigabyte to paint.
-constexpr double LargestPixels = 64e6;
+// The most pixels a figure's PNG may have (5000 x 5000; A4 at 600 dpi is 35 million): its
+// painting holds a few copies of them, four bytes a pixel each.
+constexpr double LargestPixels = 25e6;
 
 struct TFigureRequest {
     TFigureSpec Spec;
