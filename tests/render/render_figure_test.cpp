@@ -250,3 +250,17 @@ TEST(RenderTool, FigureLinesInABatchWriteWhatSingleRunsWrite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderTool, HelpNamesEveryFigureOption) {
+    TScratchFolder folder;
+    TProgramRun help = Render(folder, {"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    for (const char* text :
+         {"--figure", "--label", "--colour", "--color", "--dash", "--size", "--dpi", "--line-width",
+          "--theme", "--grid", "--angles", "--negative-r", "--title"})
+        EXPECT_NE(help.Output.find(text), std::string::npos) << text;
+}
+
+} // namespace
