@@ -1,6 +1,5 @@
 #include "render/FigureOutput.h"
 
-#include "figure/Ticks.h"
 #include "platform/core/FontRaster.h"
 #include "platform/core/ImageFile.h"
 #include "render/CairoLibrary.h"
@@ -16,13 +15,18 @@
 
 namespace {
 
-// The face the figure's text is painted in, the one its SVG names first.
-const CairoFace* FigureFace() {
+// The face the figure's text is painted in, the one its SVG names first. Every file of a
+// figure is laid out by its metrics, so none is written without it.
+const CairoFace& FigureFace() {
     TFont font;
     font.Name = "DejaVu Sans";
     font.Height = -12;
     const TTextFace face = TextFaceOf(font);
-    return face.Path.empty() ? nullptr : CairoFaceOf(face.Path, face.Index);
+    if (face.Path.empty())
+        throw std::runtime_error("no DejaVu Sans font to lay the figure's text out with");
+    const CairoFace* made = CairoFaceOf(face.Path, face.Index);
+    if (!made) CairoFailed("no font face from " + face.Path);
+    return *made;
 }
 
 // Text laid out from outlines as they are, so that its width is the same at every size and
@@ -143,14 +147,8 @@ class TPainter {
     const CairoFace& face_;
 };
 
-const CairoFace& FaceOrFail() {
-    const CairoFace* face = FigureFace();
-    if (!face) throw std::runtime_error("no DejaVu Sans font to write the figure's text in");
-    return *face;
-}
-
 void PaintOn(cairo_surface_t* surface, const TDisplayList& list, double scale) {
-    const CairoFace& face = FaceOrFail();
+    const CairoFace& face = FigureFace();
     cairo_t* cr = Cairo().create(surface);
     if (!cr) CairoFailed("no drawing context");
     Cairo().scale(cr, scale, scale);
@@ -188,17 +186,19 @@ int Paeth(int a, int b, int c) {
 } // namespace
 
 double FigureTextWidth(std::string_view utf8, double fontSize) {
-    const CairoFace* face = FigureFace();
-    if (!face) return EstimateTextWidth(utf8, fontSize);
+    const CairoFace& face = FigureFace();
     SurfacePointer surface = MadeSurface(Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
     cairo_t* cr = Cairo().create(surface.get());
     if (!cr) CairoFailed("no drawing context");
-    SetFont(cr, *face, fontSize);
+    SetFont(cr, face, fontSize);
     cairo_text_extents_t extents{};
     Cairo().text_extents(cr, std::string(utf8).c_str(), &extents);
     cairo_status_t status = Cairo().status(cr);
     Cairo().destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
+    // Every label shows something: a width of nothing would lay them out over one another.
+    if (!utf8.empty() && !(extents.x_advance > 0 && std::isfinite(extents.x_advance)))
+        CairoFailed("it measures the text '" + std::string(utf8) + "' as no width");
     return extents.x_advance;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The advance of `utf8` at `fontSize` points in the font the figure is painted in, for
-// BuildFigure to lay its labels out by; the estimate when the font cannot be opened.
+// BuildFigure to lay its labels out by. Throws when the font or cairo cannot be opened.
 double FigureTextWidth(std::string_view utf8, double fontSize);
 
 // The page's size in pixels at `dpi`.

@@ -158,7 +158,11 @@ TFigureRequest RequestOf(const TFigureWords& words) {
 
 // The format a figure's file of this name is written in.
 TFormat FigureFormatOf(const std::string& path) {
-    if (path == "-") return TFormat::FigurePng;
+    // As for the plane: "-" is a PNG, and never to a terminal.
+    if (path == "-") {
+        OutputFormat(path);
+        return TFormat::FigurePng;
+    }
     const std::string extension = LowerExtension(path);
     for (const TFormatEntry& entry : Formats())
         if (entry.Figure && entry.Extension && extension == entry.Extension) return entry.Format;
