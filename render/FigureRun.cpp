@@ -270,6 +270,26 @@ bool IsFigure(TFormat format) {
     return EntryOf(format).Figure;
 }
 
+// A figure's file's words, refused with the file named unless each is an option of a figure
+// that reads as the command line would read it.
+TFigureWords StoredWords(const TStoredFile& file) {
+    MadeWithTheCLibrary(file);
+    for (const auto& [keyword, value] : file.Texts) {
+        if (keyword.rfind("--", 0) != 0) continue;
+        const bool known = keyword == "--formula" ||
+                           std::any_of(std::begin(FigureOptions), std::end(FigureOptions),
+                                       [&](const char* option) { return keyword == option; });
+        if (!known) Refuse(file.Path, "a figure option it cannot hold: '" + Visible(keyword) + "'");
+    }
+    TFigureWords words = FigureWordsOf(file.Texts);
+    try {
+        RequestOf(words);
+    } catch (const TUsageError& error) {
+        Refuse(file.Path, std::string("its stored ") + error.what());
+    }
+    return words;
+}
+
 } // namespace
 
 TFigureWords FigureWordsOf(const TStoredTexts& texts) {
@@ -318,8 +338,7 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
             throw TUsageError(Visible(from->Path) +
                               " holds a copy of the plane, not a figure: --figure and its "
                               "options do not go with it");
-        MadeWithTheCLibrary(*from);
-        words = MergedFigureWords(FigureWordsOf(from->Texts), words);
+        words = MergedFigureWords(StoredWords(*from), words);
     }
     TDrawnFigure drawn;
     if (!DrawFigure(words, run, drawn)) return ExitDrawMessage;
@@ -340,10 +359,8 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
         throw TUsageError(Visible(stored.Path) +
                           " holds a copy of the plane, not a figure: --figure and its options "
                           "do not go with it");
-    MadeWithTheCLibrary(stored);
     TDrawnFigure drawn;
-    if (!DrawFigure(MergedFigureWords(FigureWordsOf(stored.Texts), options.FigureWords), run,
-                    drawn))
+    if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), run, drawn))
         return ExitDrawMessage;
     run.Stage = "comparing with " + stored.Path;
     if (stored.Format == TFormat::FigurePng) {

@@ -287,3 +287,41 @@ TEST(RenderTool, ABrokenCairoWritesNoFigure) {
 }
 
 } // namespace
+
+namespace {
+
+// A figure's stored options pass the command line's checks, and the file is named when they
+// do not: each edit of a sound SVG's stored line is refused with exit 3.
+TEST(RenderTool, AFigureFileWithOptionsItCannotHoldIsRefused) {
+    struct Edit {
+        std::string From, To, Says;
+    };
+    const Edit edits[] = {
+        {"--formula=", "--t2=x%2B1;--formula=", "its stored --t2: "},
+        {"--formula=", "--scale=2;--formula=", "a figure option it cannot hold: '--scale'"},
+        {"--formula=", "--dpi=1;--formula=", "its stored --dpi: "},
+        {"polarcurve.numerics=cr1", "polarcurve.numerics=cr9", "polarcurve.numerics 'cr9'"},
+    };
+    TScratchFolder folder;
+    ASSERT_EQ(Render(folder, {"--figure", "-r", "t", "-o", "f.svg"}).ExitCode, 0);
+    const std::string svg = ReadWholeFile(folder / "f.svg");
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.To);
+        std::string edited = svg;
+        size_t at = edited.find(edit.From);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, edit.From.size(), edit.To);
+        std::ofstream(folder / "edited.svg", std::ios::binary) << edited;
+        for (const char* option : {"--check", "--from"}) {
+            TProgramRun run = Render(folder, {option, "edited.svg", "-o", "out.svg"});
+            if (std::string(option) == "--check") run = Render(folder, {option, "edited.svg"});
+            EXPECT_EQ(run.ExitCode, 3) << run.Errors;
+            EXPECT_EQ(
+                run.Errors.rfind("polarcurve-render: cannot read edited.svg: " + edit.Says, 0), 0u)
+                << run.Errors;
+            EXPECT_FALSE(std::ifstream(folder / "out.svg"));
+        }
+    }
+}
+
+} // namespace
