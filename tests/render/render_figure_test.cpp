@@ -312,9 +312,10 @@ TEST(RenderTool, AFigureFileWithOptionsItCannotHoldIsRefused) {
         ASSERT_NE(at, std::string::npos);
         edited.replace(at, edit.From.size(), edit.To);
         std::ofstream(folder / "edited.svg", std::ios::binary) << edited;
-        for (const char* option : {"--check", "--from"}) {
-            TProgramRun run = Render(folder, {option, "edited.svg", "-o", "out.svg"});
-            if (std::string(option) == "--check") run = Render(folder, {option, "edited.svg"});
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--check", "edited.svg"},
+              {"--from", "edited.svg", "-o", "out.svg"}}) {
+            TProgramRun run = Render(folder, arguments);
             EXPECT_EQ(run.ExitCode, 3) << run.Errors;
             EXPECT_EQ(
                 run.Errors.rfind("polarcurve-render: cannot read edited.svg: " + edit.Says, 0), 0u)
