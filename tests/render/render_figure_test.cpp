@@ -31,6 +31,8 @@ const FigureRow FigureRows[] = {
       "--colour", "vermillion", "--dash", "dash", "--size", "16x10cm"}},
     {"SpiralInDegrees", {"-r", "t/2", "--t2", "4*pi", "--angles", "degrees", "--dpi", "150"}},
     {"DarkTheme", {"--theme", "dark", "-r", "3*sin(6*t)", "--line-width", "1.5"}},
+    {"TransparentWithNegativeRDashed",
+     {"--theme", "transparent", "-r", "cos(2*t)", "--negative-r", "dashed", "--dpi", "96"}},
     {"CartesianOverATinyWindow",
      {"--grid", "cartesian", "-r", "t", "--t2", "pi/2", "--x1", "-1e-4", "--x2", "1e-4", "--y1",
       "-1e-4", "--y2", "1e-4", "--size", "8cm"}},
