@@ -147,13 +147,17 @@ TFigureRequest RequestOf(const TFigureWords& words) {
             ApplyCurveWord(curve, word);
         spec.Curves.push_back(std::move(curve));
     }
-    const double pixels = static_cast<double>(FigurePixels(spec.Size.Width, request.Dpi)) *
-                          FigurePixels(spec.Size.Height, request.Dpi);
+    return request;
+}
+
+// Throws TUsageError for a PNG larger than a figure's may be; the vector files have no pixels.
+void CheckPixels(const TFigureRequest& request) {
+    const double pixels = static_cast<double>(FigurePixels(request.Spec.Size.Width, request.Dpi)) *
+                          FigurePixels(request.Spec.Size.Height, request.Dpi);
     if (pixels > LargestPixels)
         throw TUsageError(Format("--size at --dpi %g makes %.0f pixels, more than a figure's "
                                  "PNG may have (%.0f)",
                                  request.Dpi, pixels, LargestPixels));
-    return request;
 }
 
 // The format a figure's file of this name is written in.
@@ -340,6 +344,8 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
                               "options do not go with it");
         words = MergedFigureWords(StoredWords(*from), words);
     }
+    if (std::count(formats.begin(), formats.end(), TFormat::FigurePng))
+        CheckPixels(RequestOf(words));
     TDrawnFigure drawn;
     if (!DrawFigure(words, run, drawn)) return ExitDrawMessage;
     auto write = [&](TFormat format, const std::string& path) {
@@ -364,6 +370,7 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
         return ExitDrawMessage;
     run.Stage = "comparing with " + stored.Path;
     if (stored.Format == TFormat::FigurePng) {
+        CheckPixels(drawn.Request);
         const int width = FigurePixels(drawn.Figure.List.Width, drawn.Request.Dpi);
         const int height = FigurePixels(drawn.Figure.List.Height, drawn.Request.Dpi);
         // Only a picture of the size its inputs give is decoded.

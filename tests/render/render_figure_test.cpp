@@ -328,3 +328,22 @@ TEST(RenderTool, AFigureFileWithOptionsItCannotHoldIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A page of 100 in is 30000 pixels a side at the default 300 dpi: too many for a PNG, nothing
+// to an SVG or a PDF.
+TEST(RenderTool, AFigureIsHeldToAPixelCountOnlyAsAPng) {
+    TScratchFolder folder;
+    TProgramRun png = Render(folder, {"--figure", "--size", "100in", "-o", "f.png"});
+    EXPECT_EQ(png.ExitCode, 2) << png.Errors;
+    EXPECT_EQ(png.Errors.rfind("polarcurve-render: --size at --dpi 300 makes 900000000 pixels", 0),
+              0u)
+        << png.Errors;
+    for (const char* name : {"f.svg", "f.pdf"}) {
+        TProgramRun vector = Render(folder, {"--figure", "--size", "100in", "-o", name});
+        EXPECT_EQ(vector.ExitCode, 0) << name << vector.Errors;
+    }
+}
+
+} // namespace
