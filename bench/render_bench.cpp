@@ -36,7 +36,7 @@ BENCHMARK(Draw)->ArgName("remembering")->Arg(0)->Arg(1);
 template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) {
     TRenderInputs inputs;
     TRenderOutcome outcome = RenderDraw(inputs);
-    TFigure figure{outcome, *outcome.Plane, 1, StoredTexts(inputs, 1)};
+    TPlaneCopy figure{outcome, *outcome.Plane, 1, StoredTexts(inputs, 1)};
     size_t bytes = 0;
     for (auto _ : state) {
         auto encoded = encode(figure);
@@ -49,29 +49,29 @@ template <class Encode> void EncodeRose(benchmark::State& state, Encode encode) 
 // Argument: the scale, each pixel enlarged to scale x scale.
 void EncodePngOfRose(benchmark::State& state) {
     int scale = static_cast<int>(state.range(0));
-    EncodeRose(state, [scale](const TFigure& figure) {
+    EncodeRose(state, [scale](const TPlaneCopy& figure) {
         return EncodePng(*figure.Plane.Image1->Bitmap(), scale, figure.Texts);
     });
 }
 BENCHMARK(EncodePngOfRose)->ArgName("scale")->Arg(1)->Arg(4);
 
 void EncodeTableOfRose(benchmark::State& state) {
-    EncodeRose(state, [](const TFigure& figure) { return EncodeTable(figure); });
+    EncodeRose(state, [](const TPlaneCopy& figure) { return EncodeTable(figure); });
 }
 BENCHMARK(EncodeTableOfRose);
 
 void EncodeSvgOfRose(benchmark::State& state) {
-    EncodeRose(state, [](const TFigure& figure) { return EncodeSvg(figure); });
+    EncodeRose(state, [](const TPlaneCopy& figure) { return EncodeSvg(figure); });
 }
 BENCHMARK(EncodeSvgOfRose);
 
 void EncodePdfOfRose(benchmark::State& state) {
-    EncodeRose(state, [](const TFigure& figure) { return EncodePdf(figure); });
+    EncodeRose(state, [](const TPlaneCopy& figure) { return EncodePdf(figure); });
 }
 BENCHMARK(EncodePdfOfRose);
 
 void EncodeGifOfRose(benchmark::State& state) {
-    EncodeRose(state, [](const TFigure& figure) { return EncodeGif(figure, {100, 4.0}); });
+    EncodeRose(state, [](const TPlaneCopy& figure) { return EncodeGif(figure, {100, 4.0}); });
 }
 BENCHMARK(EncodeGifOfRose)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #define POLARCURVE_CAIRO_FUNCTIONS(F, P)                                                           \
+    F(P, arc)                                                                                      \
     F(P, clip)                                                                                     \
     F(P, create)                                                                                   \
     F(P, destroy)                                                                                  \
@@ -23,8 +24,12 @@
     F(P, font_options_set_hint_metrics)                                                            \
     F(P, font_options_set_hint_style)                                                              \
     F(P, ft_font_face_create_for_ft_face)                                                          \
+    F(P, image_surface_create)                                                                     \
+    F(P, image_surface_get_data)                                                                   \
+    F(P, image_surface_get_stride)                                                                 \
     F(P, line_to)                                                                                  \
     F(P, move_to)                                                                                  \
+    F(P, new_path)                                                                                 \
     F(P, paint)                                                                                    \
     F(P, pdf_surface_create_for_stream)                                                            \
     F(P, pdf_surface_restrict_to_version)                                                          \
@@ -32,6 +37,8 @@
     F(P, rectangle)                                                                                \
     F(P, restore)                                                                                  \
     F(P, save)                                                                                     \
+    F(P, scale)                                                                                    \
+    F(P, set_dash)                                                                                 \
     F(P, set_font_face)                                                                            \
     F(P, set_font_options)                                                                         \
     F(P, set_font_size)                                                                            \
@@ -39,16 +46,20 @@
     F(P, set_line_join)                                                                            \
     F(P, set_line_width)                                                                           \
     F(P, set_source_rgb)                                                                           \
+    F(P, set_source_rgba)                                                                          \
     F(P, show_glyphs)                                                                              \
     F(P, show_page)                                                                                \
+    F(P, show_text)                                                                                \
     F(P, status)                                                                                   \
     F(P, status_to_string)                                                                         \
     F(P, stroke)                                                                                   \
     F(P, surface_destroy)                                                                          \
     F(P, surface_finish)                                                                           \
+    F(P, surface_flush)                                                                            \
     F(P, surface_status)                                                                           \
     F(P, svg_surface_create_for_stream)                                                            \
-    F(P, svg_surface_set_document_unit)
+    F(P, svg_surface_set_document_unit)                                                            \
+    F(P, text_extents)
 
 // The functions this program calls, by their names without the cairo_ prefix.
 POLARCURVE_LIBRARY_TABLE(TCairo, cairo_, POLARCURVE_CAIRO_FUNCTIONS);

@@ -1,6 +1,7 @@
 #include "render/Check.h"
 
 #include "render/Draw.h"
+#include "render/FigureRun.h"
 #include "render/Formats.h"
 #include "render/Messages.h"
 #include "render/StoredFile.h"
@@ -44,6 +45,7 @@ bool TCheck::Same(const std::string& lead) {
         return Gif(lead);
     case TComparison::Drawing:
     case TComparison::Text:
+    case TComparison::Bytes:
         return Bytes(lead);
     }
     return false;
@@ -340,6 +342,13 @@ bool TCheck::CLibraryFile() {
 int Check(TOptions& options, TRun& run) {
     run.Stage = "reading " + options.Check;
     TStoredFile stored = ReadStoredFile(options.Check);
+    if (options.Figure || EntryOf(stored.Format).Figure) {
+        RefusePlaneOptions(options);
+        return CheckFigure(options, run, stored);
+    }
+    if (!options.FigureOnly.empty())
+        throw TUsageError(options.FigureOnly + " goes with --figure, and " +
+                          Visible(options.Check) + " holds a copy of the plane");
     TakeInputsFrom(stored, options);
     NoteReadings(options, options.Check, run);
     options.Inputs.Axes = *options.Axes;

@@ -2,6 +2,8 @@
 
 #include "render/Messages.h"
 
+#include "figure/Svg.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,31 +103,89 @@ bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& 
     return true;
 }
 
+// --- Figures ---------------------------------------------------------------------------
+
+bool IsFigureLine(const std::string& line) {
+    return line.rfind(FigureLineStart(), 0) == 0;
+}
+
+bool ClaimsPng(const std::vector<uint8_t>& bytes) {
+    TPngOutline outline;
+    std::string error;
+    if (!ReadPngOutline(bytes, outline, error)) return false;
+    for (const auto& [keyword, value] : outline.Texts)
+        if (keyword == FigureKeyword) return true;
+    return false;
+}
+
+// Its one text, the stored line; its pixels are RGBA, which the plane's reader does not take.
+bool ReadFigurePng(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    TPngOutline outline;
+    if (!ReadPngOutline(bytes, outline, error)) return false;
+    file.Width = outline.Width;
+    file.Height = outline.Height;
+    for (const auto& [keyword, value] : outline.Texts)
+        if (keyword == FigureKeyword) file.StoredLine = value;
+    return true;
+}
+
+bool ClaimsSvg(const std::vector<uint8_t>& bytes) {
+    return IsFigureLine(StoredLineOfSvg(bytes));
+}
+
+// What it draws is its own: only its stored line is read.
+bool ReadFigureSvg(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    if (!UnescapeStoredLine(StoredLineOfSvg(bytes), file.StoredLine)) {
+        error = "damaged stored inputs";
+        return false;
+    }
+    return true;
+}
+
+bool ClaimsPdf(const std::vector<uint8_t>& bytes) {
+    return IsFigureLine(StoredLineOfPdf(bytes));
+}
+
+bool ReadFigurePdf(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    if (!EndsAsAPdf(bytes)) {
+        error = "bytes after the end of the PDF (its last %%EOF)";
+        return false;
+    }
+    file.StoredLine = StoredLineOfPdf(bytes);
+    return true;
+}
+
+bool ClaimsTable(const std::vector<uint8_t>& bytes) {
+    TReadBack file;
+    std::string error;
+    return ReadTable(bytes, file, error) && IsFigureLine(file.StoredLine);
+}
+
 // --- Writing ---------------------------------------------------------------------------
 
 // Encoded from the plane's own rows: a copy would take a quarter of a megabyte of fresh
 // memory, about as long to touch as the whole encoding.
-std::vector<uint8_t> WritePng(const TFigure& figure, const TAnimation&) {
+std::vector<uint8_t> WritePng(const TPlaneCopy& figure, const TAnimation&) {
     return EncodePng(*figure.Plane.Image1->Bitmap(), figure.Scale, figure.Texts);
 }
 
-std::vector<uint8_t> WriteBmp(const TFigure& figure, const TAnimation&) {
+std::vector<uint8_t> WriteBmp(const TPlaneCopy& figure, const TAnimation&) {
     return EncodeBmp(*figure.Plane.Image1->Bitmap(), figure.Scale, StoredLine(figure.Texts));
 }
 
-std::vector<uint8_t> WriteGif(const TFigure& figure, const TAnimation& animation) {
+std::vector<uint8_t> WriteGif(const TPlaneCopy& figure, const TAnimation& animation) {
     return EncodeGif(figure, animation);
 }
 
-std::vector<uint8_t> WriteSvg(const TFigure& figure, const TAnimation&) {
+std::vector<uint8_t> WriteSvg(const TPlaneCopy& figure, const TAnimation&) {
     return EncodeSvg(figure);
 }
 
-std::vector<uint8_t> WritePdf(const TFigure& figure, const TAnimation&) {
+std::vector<uint8_t> WritePdf(const TPlaneCopy& figure, const TAnimation&) {
     return EncodePdf(figure);
 }
 
-std::vector<uint8_t> WriteTable(const TFigure& figure, const TAnimation&) {
+std::vector<uint8_t> WriteTable(const TPlaneCopy& figure, const TAnimation&) {
     std::string table = EncodeTable(figure);
     return std::vector<uint8_t>(table.begin(), table.end());
 }
@@ -206,6 +266,62 @@ const std::vector<TFormatEntry>& Formats() {
          TComparison::Text,
          ReadTable,
          WriteTable},
+        {TFormat::FigurePng,
+         "figure PNG",
+         ".png",
+         "--figure -o",
+         nullptr,
+         {"\x89PNG", {}},
+         0,
+         true,
+         false,
+         TComparison::Pixels,
+         ReadFigurePng,
+         nullptr,
+         true,
+         ClaimsPng},
+        {TFormat::FigureSvg,
+         "figure SVG",
+         ".svg",
+         "--figure -o",
+         nullptr,
+         {"<?xml", "<svg"},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadFigureSvg,
+         nullptr,
+         true,
+         ClaimsSvg},
+        {TFormat::FigurePdf,
+         "figure PDF",
+         ".pdf",
+         "--figure -o",
+         nullptr,
+         {"%PDF-", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadFigurePdf,
+         nullptr,
+         true,
+         ClaimsPdf},
+        {TFormat::FigureTable,
+         "figure table",
+         nullptr,
+         "--figure --table",
+         nullptr,
+         {"#", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadTable,
+         nullptr,
+         true,
+         ClaimsTable},
     };
     return formats;
 }
@@ -214,6 +330,10 @@ const TFormatEntry& EntryOf(TFormat format) {
     for (const TFormatEntry& entry : Formats())
         if (entry.Format == format) return entry;
     std::abort();
+}
+
+std::string FigureLineStart() {
+    return std::string(StoredLineMark) + FigureKeyword + "=";
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -236,7 +356,7 @@ TFormat OutputFormat(const std::string& path) {
     const std::string extension = LowerExtension(path);
     std::vector<const char*> named;
     for (const TFormatEntry& entry : Formats()) {
-        if (!entry.Extension) continue;
+        if (!entry.Extension || entry.Figure) continue;
         const bool output = std::string_view(entry.WrittenBy) == "-o";
         if (extension == entry.Extension) {
             if (output) return entry.Format;
@@ -260,7 +380,7 @@ std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
                             const TOptions& options) {
     const int scale = options.Scale.value_or(1);
     const TAnimation animation = AnimationOf(options, outcome);
-    TFigure figure{outcome, *outcome.Plane, scale, StoredTexts(options.Inputs, scale)};
+    TPlaneCopy figure{outcome, *outcome.Plane, scale, StoredTexts(options.Inputs, scale)};
     if (format == TFormat::Gif) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.17g", animation.Seconds);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TFormat { Png, Bmp, Gif, Svg, Pdf, Table };
+enum class TFormat { Png, Bmp, Gif, Svg, Pdf, Table, FigurePng, FigureSvg, FigurePdf, FigureTable };
 
 // How --check tells whether a file shows what is drawn again.
 enum class TComparison {
@@ -25,6 +25,7 @@ enum class TComparison {
     Frames,  // the colours of every frame, one frame at a time
     Drawing, // its bytes, or else what it draws (another cairo spells the same otherwise)
     Text,    // its bytes, or else for a file of the C library's functions its values
+    Bytes,   // its bytes alone
 };
 
 // What reading a file back gives, before anything of it is decoded: its inputs (as texts, or
@@ -62,12 +63,19 @@ struct TFormatEntry {
     TComparison Comparison;
     // Reads what the checks need; false with a one-line reason.
     bool (*ReadBack)(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error);
-    std::vector<uint8_t> (*Encode)(const TFigure& figure, const TAnimation& animation);
+    std::vector<uint8_t> (*Encode)(const TPlaneCopy& figure, const TAnimation& animation);
+    // A figure to hand out (--figure), written by its own encoders and told from a copy of the
+    // plane of the same format by what Claims finds in its bytes: its stored line.
+    bool Figure = false;
+    bool (*Claims)(const std::vector<uint8_t>& bytes) = nullptr;
 };
 
 // Every format, in the order the messages list them.
 const std::vector<TFormatEntry>& Formats();
 const TFormatEntry& EntryOf(TFormat format);
+
+// The first bytes of a figure's stored line (see FigureKeyword).
+std::string FigureLineStart();
 
 // The file name's extension, lower case, with its dot; empty when it has none.
 std::string LowerExtension(const std::string& path);

@@ -231,7 +231,7 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 
 } // namespace
 
-std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animation) {
+std::vector<uint8_t> EncodeGif(const TPlaneCopy& figure, const TAnimation& animation) {
     TDraw2D& plane = figure.Plane;
     TBitmap& bitmap = *plane.Image1->Bitmap();
     const int width = bitmap.Width(), height = bitmap.Height(), scale = figure.Scale;

@@ -91,3 +91,7 @@ bool ReadStoredLine(const std::string& line, TStoredTexts& texts, std::string& e
 
 // The line's first word, by which a file's stored inputs are found.
 inline constexpr const char* StoredLineMark = "polarcurve-inputs;";
+
+// A figure's stored texts begin with this keyword (its value "1"), and go on with the options
+// that shape it, each under its long name; a figure's PNG keeps the stored line under it.
+inline constexpr const char* FigureKeyword = "polarcurve.figure";

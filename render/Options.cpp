@@ -23,6 +23,8 @@ enum class TOptionId {
     Jobs,
     Help,
     Version,
+    Figure,
+    FigureWord,
 };
 
 struct TOptionEntry {
@@ -31,6 +33,9 @@ struct TOptionEntry {
     bool TakesValue;
     TOptionId Id;
     TInputField Field = nullptr;
+    // Named in full only: a figure's options came later than the abbreviations in use, which
+    // they would otherwise make ambiguous.
+    bool Whole = false;
 };
 
 // The inputs' options first, from their own table, then the rest.
@@ -56,7 +61,11 @@ const std::vector<TOptionEntry>& OptionTable() {
             {"jobs", 'j', true, TOptionId::Jobs},
             {"help", 'h', false, TOptionId::Help},
             {"version", 'V', false, TOptionId::Version},
+            {"figure", 0, false, TOptionId::Figure, nullptr, true},
         };
+        for (const char* name : {"size", "dpi", "line-width", "theme", "grid", "angles",
+                                 "negative-r", "title", "label", "colour", "color", "dash"})
+            entries.push_back({name, 0, true, TOptionId::FigureWord, nullptr, true});
         entries.insert(entries.end(), others.begin(), others.end());
         return entries;
     }();
@@ -73,7 +82,8 @@ const TOptionEntry& FindLong(const std::string& name) {
     std::vector<const TOptionEntry*> candidates;
     for (const TOptionEntry& entry : OptionTable()) {
         if (name == entry.Long) return entry;
-        if (std::string(entry.Long).rfind(name, 0) == 0) candidates.push_back(&entry);
+        if (!entry.Whole && std::string(entry.Long).rfind(name, 0) == 0)
+            candidates.push_back(&entry);
     }
     if (candidates.size() == 1) return *candidates.front();
     if (candidates.empty()) throw TUsageError("unknown option " + Quoted("--" + name));
@@ -90,7 +100,7 @@ const TOptionEntry& FindShort(char letter, const std::string& word) {
     // "-x1" is a long option with one dash too few.
     std::string asLong = word.substr(1);
     for (const TOptionEntry& entry : OptionTable())
-        if (asLong == entry.Long)
+        if (asLong == entry.Long && !entry.Whole)
             message += " in " + Quoted(word) + "; did you mean --" + entry.Long + "?";
     throw TUsageError(message);
 }
@@ -114,6 +124,16 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
             throw TUsageError(NameOf(entry) + " takes " + *refusal + ": " + Quoted(value));
         options.Inputs.*entry.Field = value;
         options.Given.push_back(entry.Field);
+        AddFigureWord(options.FigureWords, NameOf(entry), value);
+        break;
+    case TOptionId::Figure:
+        options.Figure = true;
+        break;
+    case TOptionId::FigureWord:
+        // One spelling is kept, so that a stored figure reads the same either way.
+        AddFigureWord(options.FigureWords,
+                      entry.Long == std::string("color") ? "--colour" : NameOf(entry), value);
+        if (options.FigureOnly.empty()) options.FigureOnly = NameOf(entry);
         break;
     case TOptionId::Axes:
         options.Axes = true;
@@ -177,6 +197,21 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
 
 } // namespace
 
+bool CurveOption(const std::string& option) {
+    for (const char* name : {"--t1", "--t2", "--segments", "--label", "--colour", "--dash"})
+        if (option == name) return true;
+    return false;
+}
+
+void AddFigureWord(TFigureWords& words, const std::string& option, const std::string& value) {
+    if (option == "--formula")
+        words.Curves.push_back({{option, value}});
+    else if (CurveOption(option) && !words.Curves.empty())
+        words.Curves.back().push_back({option, value});
+    else
+        words.Shared.push_back({option, value});
+}
+
 bool Given(const TOptions& options, TInputField field) {
     for (TInputField given : options.Given)
         if (given == field) return true;
@@ -210,6 +245,17 @@ std::optional<int> FramesOf(const std::string& text) {
     }
     if (value > LargestFrames) return std::nullopt;
     return value;
+}
+
+void RefusePlaneOptions(const TOptions& options) {
+    const char* plane = !options.Animate.empty()   ? "--animate"
+                        : options.Frames           ? "--frames"
+                        : options.Seconds          ? "--seconds"
+                        : options.Scale            ? "--scale"
+                        : options.Axes.has_value() ? "--axes and --no-axes"
+                        : options.Keep             ? "--keep"
+                                                   : nullptr;
+    if (plane) throw TUsageError(std::string(plane) + " goes with the plane, not a figure");
 }
 
 TOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -257,6 +303,11 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
             if (options.Help || options.Version) return options;
         }
     }
+    // Only a figure knows them; whether this is one is known once every word is read (or, for
+    // a file given to --from or --check, once the file is).
+    if (!options.Figure && !options.FigureOnly.empty() && options.From.empty() &&
+        options.Check.empty())
+        throw TUsageError("unknown option " + Quoted(options.FigureOnly));
     if (!options.Batch.empty()) {
         if (otherOptions > 0)
             throw TUsageError("--batch takes its runs from the file: give only -j beside it");
@@ -274,6 +325,7 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
         throw TUsageError("no output: give -o FILE, --table FILE or --animate FILE");
     if ((options.Frames || options.Seconds) && options.Animate.empty() && options.Check.empty())
         throw TUsageError("--frames and --seconds go with --animate");
+    if (options.Figure) RefusePlaneOptions(options);
     return options;
 }
 
@@ -320,6 +372,7 @@ std::string HelpText() {
         "  -j, --jobs N         with --batch: N worker processes (0: one per processor); the\n"
         "                       lines then run at the same time, so none may read a file\n"
         "                       another line writes\n"
+        "      --figure         a figure to hand out instead of the plane (below)\n"
         "  -h, --help           this text\n"
         "  -V, --version        the program's version\n"
         "\n"
@@ -334,6 +387,27 @@ std::string HelpText() {
         "most t2 + step, so the last sample may lie up to one step past t2 (a formula defined\n"
         "only up to t2 can fail there). At most 801 points are drawn; a range that needs more\n"
         "ends with the box \"Příliš mnoho bodů (nejvýše 801)\".\n"
+        "\n"
+        "A figure: polarcurve-render --figure [OPTIONS] [-r FORMULA [CURVE OPTIONS]]... -o FILE\n"
+        "writes .png (RGBA), .svg or .pdf, and --table FILE its samples; the file keeps its\n"
+        "options for --from and --check. Numbers are read strictly; t and the window take\n"
+        "formulas without t (2*pi). Curve options before the first -r hold for every curve:\n"
+        "      --t1, --t2 TEXT  the t range                    (default 0 and 2*pi)\n"
+        "  -n, --segments N     segments, 1 to 1000000         (default 1000)\n"
+        "      --label TEXT     its name in the legend\n"
+        "      --colour C       #RRGGBB[AA] or black orange skyblue bluishgreen yellow blue\n"
+        "                       vermillion reddishpurple white grey (also --color)\n"
+        "      --dash D         solid, dash, dot, dashdot, or on,off lengths (4,2)\n"
+        "  and for the whole figure:\n"
+        "      --size WxH       12cm (default), 16x9cm, 4in, 340pt, 1200x900px, ...\n"
+        "      --dpi N          the PNG's resolution, 36 to 2400 (default 300)\n"
+        "      --line-width PT  the curves' width, 0.05 to 20 (default 1)\n"
+        "      --theme T        light, dark or transparent\n"
+        "      --grid G         polar, cartesian or none\n"
+        "      --angles A       pi or degrees\n"
+        "      --negative-r N   where r < 0: draw, dashed or omit\n"
+        "      --title TEXT     above the plot\n"
+        "      --x1 --x2 --y1 --y2  the window, all four or none (default: fits the curves)\n"
         "\n"
         "Exit status: 0 picture written (or --check: equal), 1 Draw ended with a message or\n"
         "a fault (or --check: pixels differ), 2 usage error, 3 a file cannot be read or "

@@ -9,6 +9,28 @@
 #include <string>
 #include <vector>
 
+// The words that shape a figure, as (option, value) with the option's long name: the ones
+// before its first --formula, which hold for the whole figure and set every curve's own
+// options, and each curve's, its --formula first.
+struct TFigureWord {
+    std::string Option;
+    std::string Value;
+    bool operator==(const TFigureWord&) const = default;
+};
+struct TFigureWords {
+    std::vector<TFigureWord> Shared;
+    std::vector<std::vector<TFigureWord>> Curves;
+    bool Empty() const { return Shared.empty() && Curves.empty(); }
+};
+
+// Whether an option is a curve's own in a figure (--t1, --t2, --segments, --label, --colour,
+// --dash), which given before the first --formula holds for every curve.
+bool CurveOption(const std::string& option);
+
+// Puts one word where it belongs: a --formula begins a curve, a curve's option goes to the
+// last curve begun, anything else to the figure.
+void AddFigureWord(TFigureWords& words, const std::string& option, const std::string& value);
+
 struct TOptions {
     TRenderInputs Inputs;
     // The inputs the command line gave, so that they win over a file's.
@@ -31,6 +53,12 @@ struct TOptions {
     std::optional<int> Jobs;
     bool Help = false;
     bool Version = false;
+    // A figure to hand out in place of a copy of the plane (--figure), and the words that
+    // shape it; the inputs' options are among them too whether or not --figure is given.
+    bool Figure = false;
+    TFigureWords FigureWords;
+    // The first option given that only a figure takes, for the message when it is not one.
+    std::string FigureOnly;
 };
 
 inline constexpr int LargestFrames = 1000;
@@ -45,6 +73,9 @@ bool Given(const TOptions& options, TInputField field);
 // option, naming the file it came from when the command line did not give it; under --strict
 // that is a usage error.
 void NoteReadings(const TOptions& options, const std::string& from, TRun& run);
+
+// Throws TUsageError for an option that only a copy of the plane takes.
+void RefusePlaneOptions(const TOptions& options);
 
 // Reads the words after the program's name. Throws TUsageError.
 TOptions ParseOptions(const std::vector<std::string>& arguments);

@@ -17,7 +17,7 @@ class TDraw2D;
 struct GifFileType;
 
 // One Draw command's results, as every output takes them.
-struct TFigure {
+struct TPlaneCopy {
     const TRenderOutcome& Outcome;
     // The plane after the command: its bitmap (the still picture), its mapping (ScaleX,
     // ShiftX, ScaleY, ShiftY) and its stored points.
@@ -29,14 +29,14 @@ struct TFigure {
 };
 
 // The table of samples as CSV: '#' lines with the inputs, the header, one row per sample.
-std::string EncodeTable(const TFigure& figure);
+std::string EncodeTable(const TPlaneCopy& figure);
 
 // The plane as SVG or PDF, drawn with cairo: 500 x 500 units, white, the canvas calls
 // (axis lines, ticks, labels in DejaVu Sans) in the palette's colours, then the curve as one
 // path through the points' unrounded plane coordinates, one unit wide. The same figure gives
 // the same bytes.
-std::vector<uint8_t> EncodeSvg(const TFigure& figure);
-std::vector<uint8_t> EncodePdf(const TFigure& figure);
+std::vector<uint8_t> EncodeSvg(const TPlaneCopy& figure);
+std::vector<uint8_t> EncodePdf(const TPlaneCopy& figure);
 
 // The curve being traced, as a looping GIF with the plane's colour table: frame k of N is
 // the still as it would be with only the first ceil(k * P / N) of its P points, the last
@@ -46,7 +46,7 @@ struct TAnimation {
     int Frames = 0;
     double Seconds = 4.0;
 };
-std::vector<uint8_t> EncodeGif(const TFigure& figure, const TAnimation& animation);
+std::vector<uint8_t> EncodeGif(const TPlaneCopy& figure, const TAnimation& animation);
 
 // How long frame k (1 to animation.Frames) of EncodeGif's GIF stays up, in centiseconds.
 int GifDelay(int k, const TAnimation& animation);

@@ -2,6 +2,7 @@
 
 #include "render/Check.h"
 #include "render/Draw.h"
+#include "render/FigureRun.h"
 #include "render/Formats.h"
 #include "render/Messages.h"
 #include "render/StoredFile.h"
@@ -24,6 +25,14 @@ void Write(TFormat format, const std::string& path, const TRenderOutcome& outcom
 }
 
 int Render(TOptions& options, TRun& run) {
+    if (options.Figure) {
+        std::optional<TStoredFile> from;
+        if (!options.From.empty()) {
+            run.Stage = "reading " + options.From;
+            from = ReadStoredFile(options.From);
+        }
+        return RenderFigure(options, run, from ? &*from : nullptr);
+    }
     std::vector<TFormat> formats;
     for (const std::string& output : options.Outputs)
         formats.push_back(OutputFormat(output));
@@ -33,7 +42,15 @@ int Render(TOptions& options, TRun& run) {
                           Visible(options.Animate) + "'");
     if (!options.From.empty()) {
         run.Stage = "reading " + options.From;
-        TakeInputsFrom(ReadStoredFile(options.From), options);
+        TStoredFile stored = ReadStoredFile(options.From);
+        if (EntryOf(stored.Format).Figure) {
+            RefusePlaneOptions(options);
+            return RenderFigure(options, run, &stored);
+        }
+        if (!options.FigureOnly.empty())
+            throw TUsageError(options.FigureOnly + " goes with --figure, and " +
+                              Visible(options.From) + " holds a copy of the plane");
+        TakeInputsFrom(stored, options);
     }
     NoteReadings(options, options.From, run);
     if (options.Axes) options.Inputs.Axes = *options.Axes;

@@ -53,12 +53,11 @@ std::string OtherFormatIn(const std::vector<uint8_t>& bytes, bool picture) {
 // The list of the formats' names in a message: "PNG, BMP, GIF, SVG, PDF or table".
 std::string FormatNames() {
     std::string names;
-    const std::vector<TFormatEntry>& formats = Formats();
+    std::vector<const char*> formats;
+    for (const TFormatEntry& entry : Formats())
+        if (!entry.Figure) formats.push_back(entry.Name);
     for (size_t k = 0; k < formats.size(); ++k)
-        names += (k == 0                    ? ""
-                  : k + 1 == formats.size() ? " or "
-                                            : ", ") +
-                 std::string(formats[k].Name);
+        names += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ") + std::string(formats[k]);
     return names;
 }
 
@@ -82,12 +81,18 @@ TStoredFile ReadStoredFile(const std::string& path) {
         if (!other.empty()) Refuse(path, other);
         break;
     }
+    // A figure is a file of the same format as a copy of the plane, told apart by its stored
+    // line: the figures are asked first.
     const TFormatEntry* found = nullptr;
-    for (const TFormatEntry& entry : Formats())
-        if (StartsWithMagic(bytes, entry) && bytes.size() >= entry.Smallest) {
-            found = &entry;
-            break;
-        }
+    for (bool figure : {true, false}) {
+        for (const TFormatEntry& entry : Formats())
+            if (entry.Figure == figure && StartsWithMagic(bytes, entry) &&
+                bytes.size() >= entry.Smallest && (!figure || entry.Claims(bytes))) {
+                found = &entry;
+                break;
+            }
+        if (found) break;
+    }
     if (!found) Refuse(path, "not a file polarcurve-render writes (" + FormatNames() + ")");
     file.Format = found->Format;
     std::string error;

@@ -44,7 +44,7 @@ void AppendField(std::string& out, const std::string& text) {
 
 } // namespace
 
-std::string EncodeTable(const TFigure& figure) {
+std::string EncodeTable(const TPlaneCopy& figure) {
     std::string out = "# " + VersionLine() + ": the samples of one Draw command\n";
     out += "# " + StoredLine(figure.Texts) + "\n";
     out += "i,t,r,x,y,col,row,status\n";

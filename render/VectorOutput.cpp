@@ -4,6 +4,7 @@
 #include "platform/core/FontRaster.h"
 #include "platform/core/RunTime.h"
 #include "render/CairoLibrary.h"
+#include "render/CairoSurface.h"
 #include "render/PdfObjects.h"
 
 #include <ft2build.h>
@@ -19,71 +20,12 @@
 
 namespace {
 
-// A PDF keeps its dates; a fixed one makes the same figure give the same bytes. cairo (1.16, 1.18)
-// writes a date given to it without the "D:" a PDF date begins with: the same date to the
-// minute, with the prefix, takes exactly as many bytes, so it replaces cairo's without moving
-// any offset the cross-reference table holds.
-constexpr const char* FixedDate = "2000-01-01T00:00:00Z";
-constexpr std::string_view FixedDateAsWritten = "(20000101000000Z)";
-constexpr std::string_view FixedDateAsPdf = "(D:200001010000Z)";
-static_assert(FixedDateAsWritten.size() == FixedDateAsPdf.size());
-
 // How far past "<svg" the stored line's element may begin: cairo writes it there, so a
 // reader need not scan a large foreign file for it.
 constexpr size_t SvgMetadataReach = 64 * 1024;
 
 constexpr std::string_view SvgMetadataOpen = "<metadata>";
 constexpr std::string_view SvgMetadataClose = "</metadata>";
-
-// A library that fails names itself: a broken or foreign libcairo must not pass for ours.
-[[noreturn]] void CairoFailed(const std::string& what) {
-    throw std::runtime_error(std::string("cairo failed: ") + what + " (" + CairoSoname + ")");
-}
-
-// A status's text; a broken library may have none.
-std::string StatusText(cairo_status_t status) {
-    const char* text = Cairo().status_to_string(status);
-    return text ? text : "status " + std::to_string(static_cast<int>(status));
-}
-
-// --- Faces --------------------------------------------------------------------------------
-
-// cairo draws from a face of its own, opened on the file FontRaster reads: FontRaster's face
-// keeps size objects that cairo's sizing would disturb.
-struct CairoFace {
-    FT_Face Face = nullptr;
-    cairo_font_face_t* Cairo = nullptr;
-};
-
-// Kept to the end of the process, like FontRaster's faces: cairo's font caches may hold a face
-// past the surface that used it, and nothing may free the FreeType face under them.
-const CairoFace* CairoFaceOf(const TTextFace& textFace) {
-    static auto* faces = new std::map<std::pair<std::string, int>, CairoFace>;
-    auto key = std::make_pair(textFace.Path, textFace.Index);
-    auto found = faces->find(key);
-    if (found != faces->end()) return found->second.Cairo ? &found->second : nullptr;
-    static FT_Library library = [] {
-        FT_Library made = nullptr;
-        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
-    }();
-    CairoFace face;
-    if (library && FT_New_Face(library, textFace.Path.c_str(), textFace.Index, &face.Face) == 0) {
-        if (FT_Select_Charmap(face.Face, FT_ENCODING_UNICODE) == 0) {
-            face.Cairo = Cairo().ft_font_face_create_for_ft_face(face.Face, FT_LOAD_NO_HINTING);
-            if (Cairo().font_face_status(face.Cairo) != CAIRO_STATUS_SUCCESS) {
-                Cairo().font_face_destroy(face.Cairo);
-                face.Cairo = nullptr;
-            }
-        }
-        if (!face.Cairo) {
-            FT_Done_Face(face.Face);
-            face.Face = nullptr;
-        }
-    }
-    // A face that fails is remembered too, so that it is not opened again at every label.
-    found = faces->emplace(key, face).first;
-    return found->second.Cairo ? &found->second : nullptr;
-}
 
 // --- Drawing ------------------------------------------------------------------------------
 
@@ -174,7 +116,8 @@ void DrawText(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
     SetSource(cr, bitmap, bitmap.NearestIndex(call.Color));
 
     const TTextFace textFace = TextFaceOf(call.Font);
-    const CairoFace* face = textFace.Path.empty() ? nullptr : CairoFaceOf(textFace);
+    const CairoFace* face =
+        textFace.Path.empty() ? nullptr : CairoFaceOf(textFace.Path, textFace.Index);
     if (!face) {
         AddInkRuns(cr, call);
         Cairo().fill(cr);
@@ -200,7 +143,7 @@ void DrawText(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
 
 // The curve as RasterPolyline leaves it in the bitmap: a segment is drawn only when both its
 // ends round to pixels inside the plane. Mapped as WorldToPixel maps, without its rounding.
-void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
+void DrawCurve(cairo_t* cr, const TPlaneCopy& figure, const TBitmap& bitmap) {
     const TDraw2D& plane = figure.Plane;
     const int32_t count =
         std::min<int32_t>(figure.Outcome.CurvePoints, static_cast<int32_t>(plane.Points.size()));
@@ -236,7 +179,7 @@ void DrawCurve(cairo_t* cr, const TFigure& figure, const TBitmap& bitmap) {
     Cairo().stroke(cr);
 }
 
-void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
+void DrawFigure(cairo_surface_t* surface, const TPlaneCopy& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     cairo_t* cr = Cairo().create(surface);
     if (!cr) CairoFailed("no drawing context");
@@ -267,40 +210,6 @@ void DrawFigure(cairo_surface_t* surface, const TFigure& figure) {
     if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
 }
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto& bytes = *static_cast<std::vector<uint8_t>*>(closure);
-    bytes.insert(bytes.end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { Cairo().surface_destroy(surface); }
-};
-using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-SurfacePointer MadeSurface(cairo_surface_t* surface) {
-    if (!surface) CairoFailed("no surface");
-    cairo_status_t status = Cairo().surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        Cairo().surface_destroy(surface);
-        CairoFailed(StatusText(status));
-    }
-    return SurfacePointer(surface);
-}
-
-// Finishes the surface, so that every byte has reached `bytes`, and checks that it all went
-// and begins as a file of `format` begins.
-void Finish(cairo_surface_t* surface, const std::vector<uint8_t>& bytes, std::string_view start,
-            const char* format) {
-    Cairo().surface_finish(surface);
-    cairo_status_t status = Cairo().surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
-    if (bytes.empty()) CairoFailed(std::string("it wrote no ") + format + " at all");
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.substr(0, 1024).find(start) == text.npos)
-        CairoFailed(std::string("what it wrote is not an ") + format);
-}
-
 std::string FormulaOf(const TStoredTexts& texts) {
     for (const auto& [keyword, value] : texts)
         if (keyword == KeyOf(&TRenderInputs::Formula).Keyword) return value;
@@ -315,10 +224,6 @@ std::string TitleOf(const TStoredTexts& texts) {
         !formula.empty() && formula.size() <= LongestShown &&
         std::all_of(formula.begin(), formula.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     return plain ? "polarcurve: r = " + formula : "polarcurve";
-}
-
-std::string_view ViewOf(const std::vector<uint8_t>& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // cairo numbers the page's group from a counter shared by every surface of the process: the
@@ -338,19 +243,9 @@ void NumberPageGroupOne(std::vector<uint8_t>& bytes) {
     bytes.insert(first, '1');
 }
 
-void PrefixDates(std::vector<uint8_t>& bytes) {
-    for (std::string_view key : {"/CreationDate ", "/ModDate "}) {
-        std::string written = std::string(key) + std::string(FixedDateAsWritten);
-        size_t at = ViewOf(bytes).rfind(written);
-        if (at == std::string_view::npos) continue;
-        std::copy(FixedDateAsPdf.begin(), FixedDateAsPdf.end(),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(at + key.size()));
-    }
-}
-
 } // namespace
 
-std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
+std::vector<uint8_t> EncodeSvg(const TPlaneCopy& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
@@ -359,7 +254,7 @@ std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
         // Plain user units: one unit is one plane pixel wherever the file is shown.
         Cairo().svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_USER);
         DrawFigure(surface.get(), figure);
-        Finish(surface.get(), bytes, "<svg", "SVG");
+        FinishSurface(surface.get(), bytes, "<svg", "SVG");
     }
     NumberPageGroupOne(bytes);
     std::string_view text = ViewOf(bytes);
@@ -375,7 +270,7 @@ std::vector<uint8_t> EncodeSvg(const TFigure& figure) {
     return bytes;
 }
 
-std::vector<uint8_t> EncodePdf(const TFigure& figure) {
+std::vector<uint8_t> EncodePdf(const TPlaneCopy& figure) {
     const TBitmap& bitmap = *figure.Plane.Image1->Bitmap();
     std::vector<uint8_t> bytes;
     {
@@ -394,7 +289,7 @@ std::vector<uint8_t> EncodePdf(const TFigure& figure) {
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
         DrawFigure(pdf, figure);
-        Finish(pdf, bytes, "%PDF-", "PDF");
+        FinishSurface(pdf, bytes, "%PDF-", "PDF");
     }
     PrefixDates(bytes);
     return bytes;

@@ -33,6 +33,15 @@ void* cairo_pdf_surface_create_for_stream() {
 void* cairo_svg_surface_create_for_stream() {
     return POLARCURVE_MADE;
 }
+void* cairo_image_surface_create() {
+    return POLARCURVE_MADE;
+}
+void* cairo_image_surface_get_data() {
+    return nullptr;
+}
+int cairo_image_surface_get_stride() {
+    return 0;
+}
 int cairo_status() {
     return POLARCURVE_STUB_KIND == 2 ? 1 : 0;
 }
@@ -74,4 +83,12 @@ void cairo_stroke() {}
 void cairo_surface_destroy() {}
 void cairo_surface_finish() {}
 void cairo_svg_surface_set_document_unit() {}
+void cairo_arc() {}
+void cairo_new_path() {}
+void cairo_scale() {}
+void cairo_set_dash() {}
+void cairo_set_source_rgba() {}
+void cairo_show_text() {}
+void cairo_surface_flush() {}
+void cairo_text_extents() {}
 }

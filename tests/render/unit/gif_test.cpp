@@ -43,7 +43,9 @@ struct TDrawn {
         : Inputs(inputs), Outcome(RenderDraw(inputs)), Scale(scale) {
         Plane = Outcome.Plane.get();
     }
-    TFigure Figure() const { return {Outcome, *Outcome.Plane, Scale, StoredTexts(Inputs, Scale)}; }
+    TPlaneCopy Figure() const {
+        return {Outcome, *Outcome.Plane, Scale, StoredTexts(Inputs, Scale)};
+    }
     std::vector<uint8_t> Encode(int frames, double seconds = 4.0) const {
         return EncodeGif(Figure(), {frames, seconds});
     }
@@ -435,7 +437,7 @@ TEST(EncodeGif, APlaneWithoutItsCurveGivesFramesOfThePlaneAsItIs) {
 TEST(EncodeGif, RefusesWhatItCannotWriteAndLeavesThePlane) {
     TDrawn drawn{TRenderInputs{}};
     std::vector<uint8_t> plane = PlanePixels();
-    TFigure longInputs = drawn.Figure();
+    TPlaneCopy longInputs = drawn.Figure();
     longInputs.Texts = {{"polarcurve.formula", std::string(70000, 't')}};
     EXPECT_THROW(EncodeGif(longInputs, {10, 4.0}), std::invalid_argument);
     EXPECT_THROW(EncodeGif(drawn.Figure(), {0, 4.0}), std::invalid_argument);

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct TDrawn {
     TRenderOutcome Outcome;
     TStoredTexts Texts;
-    TFigure Figure() { return {Outcome, *Outcome.Plane, 1, Texts}; }
+    TPlaneCopy Figure() { return {Outcome, *Outcome.Plane, 1, Texts}; }
 };
 
 TDrawn Draw(const TRenderInputs& inputs) {
@@ -305,7 +305,7 @@ using TFinder = std::string (*)(const std::vector<uint8_t>&);
 
 struct TFormat {
     const char* Name;
-    std::vector<uint8_t> (*Encode)(const TFigure&);
+    std::vector<uint8_t> (*Encode)(const TPlaneCopy&);
     TFinder Find;
 };
 
@@ -714,7 +714,7 @@ int AxisPixelsAmiss(const std::vector<TCanvasCall>& calls, const TBitmap& bitmap
 
 struct TRasteriser {
     const char* Program;
-    std::vector<uint8_t> (*Encode)(const TFigure&);
+    std::vector<uint8_t> (*Encode)(const TPlaneCopy&);
     const char* Input;
     std::vector<std::string> Arguments;
     const char* Output;
