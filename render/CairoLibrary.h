@@ -25,8 +25,7 @@
     F(P, font_options_set_hint_style)                                                              \
     F(P, ft_font_face_create_for_ft_face)                                                          \
     F(P, image_surface_create)                                                                     \
-    F(P, image_surface_get_data)                                                                   \
-    F(P, image_surface_get_stride)                                                                 \
+    F(P, image_surface_create_for_data)                                                            \
     F(P, line_to)                                                                                  \
     F(P, move_to)                                                                                  \
     F(P, new_path)                                                                                 \

@@ -6,10 +6,19 @@
 #include "render/CairoSurface.h"
 #include "render/Inputs.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <sys/mman.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -185,63 +194,187 @@ int Paeth(int a, int b, int c) {
 
 } // namespace
 
+namespace {
+
+// The face's file opened with FreeType alone: measuring a label needs no cairo, so that an SVG
+// figure is written without it.
+FT_Face MeasuringFace() {
+    static FT_Face face = [] {
+        TFont font;
+        font.Name = "DejaVu Sans";
+        font.Height = -12;
+        const TTextFace file = TextFaceOf(font);
+        if (file.Path.empty())
+            throw std::runtime_error("no DejaVu Sans font to lay the figure's text out with");
+        FT_Library library = nullptr;
+        FT_Face made = nullptr;
+        if (FT_Init_FreeType(&library) != 0 ||
+            FT_New_Face(library, file.Path.c_str(), file.Index, &made) != 0 ||
+            FT_Select_Charmap(made, FT_ENCODING_UNICODE) != 0 || made->units_per_EM == 0)
+            throw std::runtime_error("cannot read the font " + file.Path);
+        return made;
+    }();
+    return face;
+}
+
+// The next character of UTF-8 text, U+FFFD for a byte that does not begin one.
+char32_t NextCharacter(std::string_view text, size_t& at) {
+    const auto byte = static_cast<unsigned char>(text[at++]);
+    int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    if (byte >= 0x80 && more == 0) return 0xFFFD;
+    char32_t c = more == 0 ? byte : byte & (0x3F >> more);
+    for (; more > 0; --more) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = c << 6 | (static_cast<unsigned char>(text[at++]) & 0x3F);
+    }
+    return c;
+}
+
+} // namespace
+
+// The glyphs' unhinted advances, as cairo lays the text out with hinting off (and, like
+// cairo's text, without kerning).
 double FigureTextWidth(std::string_view utf8, double fontSize) {
-    const CairoFace& face = FigureFace();
-    SurfacePointer surface = MadeSurface(Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-    cairo_t* cr = Cairo().create(surface.get());
-    if (!cr) CairoFailed("no drawing context");
-    SetFont(cr, face, fontSize);
-    cairo_text_extents_t extents{};
-    Cairo().text_extents(cr, std::string(utf8).c_str(), &extents);
-    cairo_status_t status = Cairo().status(cr);
-    Cairo().destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) CairoFailed(StatusText(status));
-    // Every label shows something: a width of nothing would lay them out over one another.
-    if (!utf8.empty() && !(extents.x_advance > 0 && std::isfinite(extents.x_advance)))
-        CairoFailed("it measures the text '" + std::string(utf8) + "' as no width");
-    return extents.x_advance;
+    FT_Face face = MeasuringFace();
+    long units = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        FT_Fixed advance = 0;
+        const FT_UInt glyph = FT_Get_Char_Index(face, NextCharacter(utf8, at));
+        if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) != 0)
+            throw std::runtime_error("cannot measure the text '" + std::string(utf8) + "'");
+        units += advance;
+    }
+    return static_cast<double>(units) * fontSize / face->units_per_EM;
 }
 
 int FigurePixels(double points, double dpi) {
     return std::max(1, static_cast<int>(std::lround(points * dpi / 72.0)));
 }
 
+TFigureRaster::TFigureRaster(const TDisplayList& list, double dpi)
+    : width_(FigurePixels(list.Width, dpi)), height_(FigurePixels(list.Height, dpi)) {
+    // ARGB32 rows need no padding: cairo aligns them to the 4 bytes a pixel takes anyway.
+    bytes_ = size_t{4} * width_ * height_;
+    void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    pixels_ = static_cast<uint32_t*>(memory);
+    try {
+        SurfacePointer surface = MadeSurface(Cairo().image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width_, height_,
+            4 * width_));
+        PaintOn(surface.get(), list, dpi / 72.0);
+        Cairo().surface_flush(surface.get());
+        // A page with a background is covered from corner to corner; a library that said it
+        // painted and left the corner empty painted nothing.
+        if (list.Background.A != 0 && (pixels_[0] >> 24) == 0) CairoFailed("it painted nothing");
+    } catch (...) {
+        // The surface is gone by now; the memory is the constructor's to give back.
+        munmap(pixels_, bytes_);
+        throw;
+    }
+}
+
+TFigureRaster::~TFigureRaster() {
+    munmap(pixels_, bytes_);
+}
+
+// Most of a page is opaque (or, on a transparent one, empty): those need no division.
+void TFigureRaster::Row(int y, uint8_t* out) const {
+    const uint32_t* row = pixels_ + static_cast<size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x, out += 4) {
+        const uint32_t pixel = row[x];
+        const uint32_t a = pixel >> 24;
+        if (a == 255) {
+            out[0] = static_cast<uint8_t>(pixel >> 16);
+            out[1] = static_cast<uint8_t>(pixel >> 8);
+            out[2] = static_cast<uint8_t>(pixel);
+            out[3] = 255;
+            continue;
+        }
+        auto channel = [&](int shift) -> uint8_t {
+            uint32_t c = (pixel >> shift) & 0xFF;
+            return a == 0 ? 0
+                          : static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+        };
+        out[0] = channel(16);
+        out[1] = channel(8);
+        out[2] = channel(0);
+        out[3] = static_cast<uint8_t>(a);
+    }
+}
+
 std::vector<uint8_t> PaintFigurePixels(const TDisplayList& list, double dpi, int& width,
                                        int& height) {
-    width = FigurePixels(list.Width, dpi);
-    height = FigurePixels(list.Height, dpi);
-    SurfacePointer surface =
-        MadeSurface(Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    PaintOn(surface.get(), list, dpi / 72.0);
-    Cairo().surface_flush(surface.get());
-    const unsigned char* data = Cairo().image_surface_get_data(surface.get());
-    const int stride = Cairo().image_surface_get_stride(surface.get());
-    if (!data || stride < 4 * width) CairoFailed("an image without pixels");
-    // cairo keeps each pixel as one native-endian word, its colour premultiplied by its alpha.
+    const TFigureRaster raster(list, dpi);
+    width = raster.Width();
+    height = raster.Height();
     std::vector<uint8_t> rgba(size_t{4} * width * height);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        uint8_t* out = rgba.data() + size_t{4} * width * y;
-        for (int x = 0; x < width; ++x) {
-            uint32_t pixel = row[x];
-            uint32_t a = pixel >> 24;
-            auto channel = [&](int shift) -> uint8_t {
-                uint32_t c = (pixel >> shift) & 0xFF;
-                return a == 0
-                           ? 0
-                           : static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
-            };
-            out[4 * x] = channel(16);
-            out[4 * x + 1] = channel(8);
-            out[4 * x + 2] = channel(0);
-            out[4 * x + 3] = static_cast<uint8_t>(a);
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        raster.Row(y, rgba.data() + size_t{4} * width * y);
     return rgba;
 }
 
-std::vector<uint8_t> EncodeFigurePng(const std::vector<uint8_t>& rgba, int width, int height,
-                                     double dpi, const std::string& storedLine) {
+namespace {
+
+// Rows y0 to y1 of a PNG's pixels as raw deflate data: each row filtered by its difference
+// from the pixel to its left (filter 1), which the page's plain stretches make runs of zeros,
+// and compressed as it is made, so that neither the filtered rows nor room for the worst case
+// are ever held whole. The data ends on a byte, or with the final block when `last`.
+struct TPackedRows {
+    std::vector<uint8_t> Bytes;
+    uLong Adler = 1;
+    size_t Length = 0;
+    std::string Error;
+};
+
+TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
+    TPackedRows packed;
+    const size_t rowBytes = size_t{4} * raster.Width();
+    std::vector<uint8_t> row(rowBytes), filtered(rowBytes + 1);
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        packed.Error = "zlib could not start";
+        return packed;
+    }
+    auto compress = [&](int flush) {
+        int status;
+        do {
+            const size_t done = packed.Bytes.size();
+            packed.Bytes.resize(done + (size_t{1} << 16));
+            stream.next_out = packed.Bytes.data() + done;
+            stream.avail_out = static_cast<uInt>(size_t{1} << 16);
+            status = deflate(&stream, flush);
+            packed.Bytes.resize(packed.Bytes.size() - stream.avail_out);
+        } while (status == Z_OK && stream.avail_out == 0);
+        return status;
+    };
+    int status = Z_OK;
+    for (int y = y0; y < y1 && status == Z_OK; ++y) {
+        raster.Row(y, row.data());
+        filtered[0] = 1;
+        std::copy_n(row.data(), 4, filtered.data() + 1);
+        for (size_t k = 4; k < rowBytes; ++k)
+            filtered[k + 1] = static_cast<uint8_t>(row[k] - row[k - 4]);
+        packed.Adler = adler32(packed.Adler, filtered.data(), static_cast<uInt>(filtered.size()));
+        packed.Length += filtered.size();
+        stream.next_in = filtered.data();
+        stream.avail_in = static_cast<uInt>(filtered.size());
+        status = compress(Z_NO_FLUSH);
+    }
+    if (status == Z_OK) status = compress(last ? Z_FINISH : Z_SYNC_FLUSH);
+    deflateEnd(&stream);
+    if (status != (last ? Z_STREAM_END : Z_OK)) packed.Error = "zlib could not compress the pixels";
+    return packed;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeFigurePng(const TFigureRaster& raster, double dpi,
+                                     const std::string& storedLine) {
+    const int width = raster.Width(), height = raster.Height();
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     BigEndian32(header, static_cast<uint32_t>(width));
@@ -259,23 +392,40 @@ std::vector<uint8_t> EncodeFigurePng(const std::vector<uint8_t>& rgba, int width
     text.push_back(0);
     text.insert(text.end(), storedLine.begin(), storedLine.end());
     Chunk(out, "tEXt", text);
-    // Each row filtered by its difference from the pixel to its left (filter 1), which the
-    // page's plain stretches make runs of zeros.
-    const size_t rowBytes = size_t{4} * width;
-    std::vector<uint8_t> filtered;
-    filtered.reserve((rowBytes + 1) * height);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rgba.data() + rowBytes * y;
-        filtered.push_back(1);
-        for (size_t k = 0; k < rowBytes; ++k)
-            filtered.push_back(static_cast<uint8_t>(row[k] - (k >= 4 ? row[k - 4] : 0)));
+    // The two halves of the rows are compressed at once, each as raw deflate data, the first
+    // ending on a byte so that the second follows it; the stream's checksum is put together
+    // from theirs.
+    TPackedRows top, bottom;
+    const int middle = height / 2;
+    std::exception_ptr failure;
+    auto packTop = [&] {
+        try {
+            top = PackRows(raster, 0, middle, false);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    std::thread first;
+    try {
+        first = std::thread(packTop);
+    } catch (const std::system_error&) {
+        packTop(); // no second thread to be had: one after the other
     }
-    uLongf size = compressBound(static_cast<uLong>(filtered.size()));
-    std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), 6) !=
-        Z_OK)
-        throw std::runtime_error("zlib could not compress the pixels");
-    packed.resize(size);
+    try {
+        bottom = PackRows(raster, middle, height, true);
+    } catch (...) {
+        if (first.joinable()) first.join();
+        throw;
+    }
+    if (first.joinable()) first.join();
+    if (failure) std::rethrow_exception(failure);
+    if (!top.Error.empty() || !bottom.Error.empty())
+        throw std::runtime_error(top.Error.empty() ? bottom.Error : top.Error);
+    std::vector<uint8_t> packed = {0x78, 0x9C}; // deflate, 32 KiB window, default level
+    packed.insert(packed.end(), top.Bytes.begin(), top.Bytes.end());
+    packed.insert(packed.end(), bottom.Bytes.begin(), bottom.Bytes.end());
+    BigEndian32(packed, static_cast<uint32_t>(adler32_combine(
+                            top.Adler, bottom.Adler, static_cast<z_off_t>(bottom.Length))));
     Chunk(out, "IDAT", packed);
     Chunk(out, "IEND", {});
     return out;

@@ -236,11 +236,9 @@ struct TDrawnFigure {
 
     std::vector<uint8_t> Encode(TFormat format) const {
         switch (format) {
-        case TFormat::FigurePng: {
-            int width = 0, height = 0;
-            std::vector<uint8_t> rgba = PaintFigurePixels(Figure.List, Request.Dpi, width, height);
-            return EncodeFigurePng(rgba, width, height, Request.Dpi, StoredLine);
-        }
+        case TFormat::FigurePng:
+            return EncodeFigurePng(TFigureRaster(Figure.List, Request.Dpi), Request.Dpi,
+                                   StoredLine);
         case TFormat::FigureSvg: {
             std::string svg = WriteFigureSvg(Figure.List, StoredLine);
             return {svg.begin(), svg.end()};

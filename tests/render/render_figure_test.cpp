@@ -270,9 +270,10 @@ TEST(RenderTool, HelpNamesEveryFigureOption) {
 namespace {
 
 // A libcairo.so.2 that returns nothing, says every call succeeded but does nothing, or fails
-// with no text for its status: a figure, which measures its labels with cairo whatever it
-// writes, ends with exit 3 and one line naming the library, and writes no file.
-TEST(RenderTool, ABrokenCairoWritesNoFigure) {
+// with no text for its status: a figure's PNG or PDF, which cairo paints, ends with exit 3 and
+// one line naming the library, and writes no file; its SVG, written and measured without
+// cairo, is written as ever.
+TEST(RenderTool, ABrokenCairoWritesNoPaintedFigure) {
     for (int kind : {0, 1, 2})
         for (const char* name : {"x.svg", "x.png", "x.pdf"}) {
             SCOPED_TRACE(std::to_string(kind) + " " + name);
@@ -281,6 +282,11 @@ TEST(RenderTool, ABrokenCairoWritesNoFigure) {
             start.Environment = {std::string("LD_LIBRARY_PATH=") + CAIRO_STUBS + "/cairo-stub-" +
                                  std::to_string(kind)};
             TProgramRun run = RenderStarted(folder, {"--figure", "-o", name}, start);
+            if (std::string(name) == "x.svg") {
+                EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+                EXPECT_TRUE(std::ifstream(folder / name));
+                continue;
+            }
             EXPECT_EQ(run.ExitCode, 3) << run.Errors;
             EXPECT_EQ(run.Errors.rfind("polarcurve-render: cairo failed: ", 0), 0u) << run.Errors;
             EXPECT_EQ(Count(run.Errors, "\n"), 1u) << run.Errors;

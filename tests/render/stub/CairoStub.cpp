@@ -36,11 +36,8 @@ void* cairo_svg_surface_create_for_stream() {
 void* cairo_image_surface_create() {
     return POLARCURVE_MADE;
 }
-void* cairo_image_surface_get_data() {
-    return nullptr;
-}
-int cairo_image_surface_get_stride() {
-    return 0;
+void* cairo_image_surface_create_for_data() {
+    return POLARCURVE_MADE;
 }
 int cairo_status() {
     return POLARCURVE_STUB_KIND == 2 ? 1 : 0;
