@@ -276,7 +276,8 @@ bool IsFigure(TFormat format) {
 // that reads as the command line would read it.
 TFigureWords StoredWords(const TStoredFile& file) {
     MadeWithTheCLibrary(file);
-    for (const auto& [keyword, value] : file.Texts) {
+    for (const auto& text : file.Texts) {
+        const std::string& keyword = text.first;
         if (keyword.rfind("--", 0) != 0) continue;
         const bool known = keyword == "--formula" ||
                            std::any_of(std::begin(FigureOptions), std::end(FigureOptions),
