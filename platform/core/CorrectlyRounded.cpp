@@ -911,23 +911,24 @@ template <int L> I128 Narrow(const Fixed<L>& f) {
 inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
     const bool negative = (value < 0) != negate;
     const U128 v = static_cast<U128>(value < 0 ? -value : value);
-    // RoundToExtended's test for a result in the normal range, on one 128-bit integer: the
-    // significand is bits p - 63 .. p, the rest must lie further than ErrorUlps from half.
-    const uint64_t high = static_cast<uint64_t>(v >> 64);
-    const int p =
-        high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(v) | 1);
-    const int biased = p - Fixed<2>::FractionBits + scale + 16383;
-    if (p < 72 + 6 || biased < 1 || biased > 0x7FFD)
+    // RoundToExtended's test for a result in the normal range, on one 128-bit integer shifted
+    // up by `zeros` so that its top bit p lands on bit 127: the significand is then the high
+    // limb, and the low limb holds the rest (bits under p - 63) times 2^zeros, under which
+    // only zeros come in. So the rest lies further than ErrorUlps from half exactly when the
+    // low limb lies further than ErrorUlps 2^zeros from 2^63. p >= 72 + 6 is zeros <= 49.
+    const int zeros = std::countl_zero(static_cast<uint64_t>(v >> 64)); // 64 for a zero limb
+    const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
+    if (zeros > 49 || biased < 1 || biased > 0x7FFD)
         return RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, out);
-    const int low = p - 63;
-    const U128 rest = v & ((static_cast<U128>(1) << low) - 1);
-    const I128 fromHalf = static_cast<I128>(rest - (static_cast<U128>(1) << (low - 1)));
-    if ((fromHalf < 0 ? -fromHalf : fromHalf) <= ErrorUlps) return false;
-    const U128 rounded = (v >> low) + (fromHalf > 0);
-    if (rounded >> 64) [[unlikely]] { // carried into the next binade
+    const U128 normal = v << zeros;
+    const uint64_t significand = static_cast<uint64_t>(normal >> 64);
+    const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
+    const uint64_t distance = fromHalf < 0 ? 0 - static_cast<uint64_t>(fromHalf) : fromHalf;
+    if (distance <= static_cast<uint64_t>(ErrorUlps) << zeros) return false;
+    if (fromHalf > 0 && significand == ~0ULL) [[unlikely]] { // carried into the next binade
         out = MakeExtended(1ULL << 63, biased + 1, negative);
     } else {
-        out = MakeExtended(static_cast<uint64_t>(rounded), biased, negative);
+        out = MakeExtended(significand + (fromHalf > 0), biased, negative);
     }
     return true;
 }
