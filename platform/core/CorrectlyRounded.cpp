@@ -1160,13 +1160,17 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
 // 2^-126 exist for |x| < 2^-63 only): under 1 u; k L 2^-64 with L the constant's 190 bits is
 // within |k| 2^-64 + 1 < 1.01 u. r within 2.01 u.
 // e^x = 2^(k >> 17) 2^(j1/256) 2^(j2/2^17) e^r, j1 = bits 9 .. 16 of k, j2 its last 9 bits;
-// e^r = 1 + r + r^2 (1/2 + r (1/6 + D)), D = r (1/24 + r (1/120 + r/720)) in doubles:
-// D < 2^-23, within 2^-49 relative, times r^3 < 2^-55; left out r^7/7! < 2^-140.
-// Errors: r^2 within 1 u; 1/6 + D within 2 u (truncation, conversion), times r; the product
-// with r^2 adds 1 u plus r^2's error times 1/2: the polynomial within 1.6 u, plus r's 2.01 u
-// times e^r (under 1.0001): 3.6 u. The two entries' product within 4.01 u (each entry's 1 u
-// times the other, under 2, and the Mul); the last Mul adds the polynomial's error times the
-// product (under 2), that product's error, and 1 u: under 12.3 u.
+// e^r = 1 + r + r^2/2 + r^2 (r/6) + T, T = r^4 (1/24 + r (1/120 + r/720)) in doubles:
+// |T| < 2^-78.5; its relative error, from r's conversion (2^-52), the squares (2.5 2^-52 and
+// 5.5 2^-52), 1/24's representation and the rounding of the sum and product (2^-53 each,
+// the inner terms' far smaller against 1/24), is under 7.5 2^-52 < 2^-49, so T is within
+// 2^-127.5 < 0.36 u, and FromDouble adds 1 u; left out r^7/7! < 2^-140.
+// Errors: r^2 within 1 u, halved by a shift that adds 1/2 u; r/6 within 1.01 u (the Mul, and
+// 1/6's truncation times r), times r^2; the product with r^2 adds 1 u (and r^2's error times
+// r/6): the polynomial within 3.4 u, plus r's 2.01 u times e^r (under 1.0001): 5.4 u. The
+// two entries' product within 4.01 u (each entry's 1 u times the other, under 2, and the
+// Mul); the last Mul adds the polynomial's error times the product (under 2), that
+// product's error, and 1 u: under 16 u.
 bool ExpFast(Extended x, Extended& result) {
     const TFastExp& table = FastExpTable();
     const double kd = static_cast<double>(x) * 0x1.71547652b82fep+17; // 2^17/ln 2
@@ -1184,12 +1188,12 @@ bool ExpFast(Extended x, Extended& result) {
     U128 KL = (p2 << 64) | static_cast<uint64_t>(p1);
     if (k < 0) KL = -KL;
     const I128 r = static_cast<I128>(X - KL);
-    const double rd = ToDouble(r);
-    const double d = rd * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double rd = ToDouble(r), rd2 = rd * rd;
+    const double tail = (rd2 * rd2) * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
     const I128 magnitude = r < 0 ? -r : r;
     const I128 r2 = UMul(magnitude, magnitude);
-    // Only r may be negative: the other products are of numbers >= 0.
-    const I128 p = FixedOne + r + UMul(r2, FixedOne / 2 + Mul(r, FixedOne / 6 + FromDouble(d)));
+    const I128 p = FixedOne + r + (r2 >> 1) + Mul(r2, Mul(r, FixedOne / 6)) + FromDouble(tail);
     const I128 power = UMul(table.Coarse[(k >> 9) & 255], table.Fine[k & 511]);
     return RoundFast(UMul(power, p), static_cast<int>(k >> 17), false, result);
 }
@@ -1203,14 +1207,18 @@ bool ExpFast(Extended x, Extended& result) {
 // z2 = M N1 N2 2^-83 - 1 with |z2| < 2^-13.98; l = round(2^21 z2), |l| <= 130,
 // N3 = round(2^42/(2^21 + l)) (22 bits), z3 = M N1 N2 N3 2^-104 - 1 with |z3| < 2^-20.99.
 // ln x = E ln 2 + Log1 + Log2 + Log3 + ln(1 + z3), the tables -ln(N1 2^-16), -ln(N2 2^-14)
-// and -ln(N3 2^-21), and ln(1 + z3) = z3 + w (-1/2 + z3 (1/3 + D)), w = z3^2,
-// D = z3 (-1/4 + z3/5) in doubles: D < 2^-22.9 within 2^-50 relative, times z3^3 < 2^-62.9;
-// left out z3^6/6 < 2^-128.5.
-// Errors: w within 1 u; 1/3 + D within 2 u, times z3; the last Mul adds 1 u and w's error
-// times 1/2: the polynomial within 1.6 u, and with the three tables S is within 4.6 u. For
-// E = 0 that is the result. Otherwise the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10),
-// whose unit is 2^11 u: E ln 2 from ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit)
-// shifted down (under 1), and S shifted down (under 1): under 2.6 units.
+// and -ln(N3 2^-21), and ln(1 + z3) = z3 + w (-1/2 + z3/3) + T, w = z3^2,
+// T = z3^4 (-1/4 + z3/5) in doubles: |T| < 2^-85.9; its relative error, from z3's
+// conversion (2^-52), the squares (2.5 2^-52 and 5.5 2^-52), 0.2's representation and the
+// rounding of the sum and product (2^-53 each, those of z3/5 far smaller against 1/4),
+// is under 7.5 2^-52 < 2^-49, so T is within 2^-134.9 < 2^-8 u, and FromDouble adds 1 u;
+// left out z3^6/6 < 2^-128.5 (0.18 u).
+// Errors: w within 1 u; z3/3 within 1.01 u (the Mul, and 1/3's truncation times z3), times
+// w; the last Mul adds 1 u and w's error times 1/2: the polynomial within 2.9 u with T, and
+// with the three tables S is within 5.9 u. For E = 0 that is the result. Otherwise the sum
+// is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is 2^11 u: E ln 2 from
+// ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down (under 1), and S
+// shifted down (under 1): under 2.7 units.
 bool LogFast(double x, Extended& result) {
     const TFastLog& table = FastLogTable();
     uint64_t M;
@@ -1230,12 +1238,13 @@ bool LogFast(double x, Extended& result) {
     const int l = static_cast<int>((static_cast<I128>(P2) - (One << 83) + (One << 61)) >> 62);
     const U128 P3 = P2 * table.N3[l + 131];
     const I128 z = (static_cast<I128>(P3) - (One << 104)) << 22;
-    const double zd = ToDouble(z);
-    const double d = zd * (-0.25 + zd * 0.2);
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double zd = ToDouble(z), zd2 = zd * zd;
+    const double tail = (zd2 * zd2) * (-0.25 + zd * 0.2);
     const I128 zMagnitude = z < 0 ? -z : z;
-    const I128 poly =
-        z + Mul(UMul(zMagnitude, zMagnitude), -FixedOne / 2 + Mul(z, FixedOne / 3 + FromDouble(d)));
-    const I128 S = table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly;
+    const I128 poly = z + Mul(UMul(zMagnitude, zMagnitude), -FixedOne / 2 + Mul(z, FixedOne / 3));
+    const I128 S =
+        table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly + FromDouble(tail);
     if (E == 0) return RoundFast(S, 0, false, result);
     const uint64_t magnitude = static_cast<uint64_t>(E < 0 ? -E : E);
     const U128 low = static_cast<U128>(magnitude) * static_cast<uint64_t>(table.Ln2);
