@@ -266,16 +266,24 @@ template <int L> bool LowBitsExceed(const Fixed<L>& a, int count, bool complemen
     return low > small;
 }
 
-// The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
-// The 16 bytes are made in one vector register, so that they are stored at once and the x87
-// load that follows is forwarded from that one store.
-Extended MakeExtended(uint64_t m, int biased, bool negative) {
-    typedef uint64_t TTwoLimbs __attribute__((vector_size(16)));
-    static_assert(sizeof(Extended) == sizeof(TTwoLimbs));
-    const TTwoLimbs bytes = {m, static_cast<uint64_t>(biased | (negative ? 0x8000 : 0))};
+// An x87 number's 16 bytes in one vector register: made there, they are stored at once, and
+// the x87 load that follows is forwarded from that one store.
+typedef uint64_t TTwoLimbs __attribute__((vector_size(16)));
+static_assert(sizeof(Extended) == sizeof(TTwoLimbs));
+
+inline Extended FromBits(TTwoLimbs bytes) {
     Extended value;
     std::memcpy(&value, &bytes, sizeof value);
     return value;
+}
+
+// The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
+inline TTwoLimbs ExtendedBits(uint64_t m, int biased, bool negative) {
+    return TTwoLimbs{m, static_cast<uint64_t>(biased | (negative ? 0x8000 : 0))};
+}
+
+Extended MakeExtended(uint64_t m, int biased, bool negative) {
+    return FromBits(ExtendedBits(m, biased, negative));
 }
 
 // Rounds v * 2^scale (v > 0, within ErrorUlps ulps of the true value at that scale) to the
@@ -908,7 +916,8 @@ template <int L> I128 Narrow(const Fixed<L>& f) {
 }
 
 // Rounds value 2^scale, with the sign flipped when `negate`.
-inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
+// The result is left as its bytes, so that a caller that returns it stores it only once.
+inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     const bool negative = (value < 0) != negate;
     const U128 v = static_cast<U128>(value < 0 ? -value : value);
     // RoundToExtended's test for a result in the normal range, on one 128-bit integer shifted
@@ -918,18 +927,29 @@ inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
     // low limb lies further than ErrorUlps 2^zeros from 2^63. p >= 72 + 6 is zeros <= 49.
     const int zeros = std::countl_zero(static_cast<uint64_t>(v >> 64)); // 64 for a zero limb
     const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
-    if (zeros > 49 || biased < 1 || biased > 0x7FFD)
-        return RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, out);
+    if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]] {
+        Extended rounded;
+        if (!RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, rounded)) return false;
+        std::memcpy(&out, &rounded, sizeof rounded);
+        return true;
+    }
     const U128 normal = v << zeros;
     const uint64_t significand = static_cast<uint64_t>(normal >> 64);
     const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
     const uint64_t distance = fromHalf < 0 ? 0 - static_cast<uint64_t>(fromHalf) : fromHalf;
     if (distance <= static_cast<uint64_t>(ErrorUlps) << zeros) return false;
     if (fromHalf > 0 && significand == ~0ULL) [[unlikely]] { // carried into the next binade
-        out = MakeExtended(1ULL << 63, biased + 1, negative);
+        out = ExtendedBits(1ULL << 63, biased + 1, negative);
     } else {
-        out = MakeExtended(significand + (fromHalf > 0), biased, negative);
+        out = ExtendedBits(significand + (fromHalf > 0), biased, negative);
     }
+    return true;
+}
+
+inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
+    TTwoLimbs bits;
+    if (!RoundFast(value, scale, negate, bits)) return false;
+    out = FromBits(bits);
     return true;
 }
 
@@ -1171,16 +1191,21 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
 // two entries' product within 4.01 u (each entry's 1 u times the other, under 2, and the
 // Mul); the last Mul adds the polynomial's error times the product (under 2), that
 // product's error, and 1 u: under 16 u.
-bool ExpFast(Extended x, Extended& result) {
+//
+// The argument comes as its bits, x = +-m 2^e with m's top bit set, so that it is not stored
+// and read back from the x87: x rounded to a double is m rounded to 53 bits (on 63 bits, with
+// the bit shifted out kept as a sticky bit) times 2^e, the same double the x87 would give.
+bool ExpFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
     const TFastExp& table = FastExpTable();
-    const double kd = static_cast<double>(x) * 0x1.71547652b82fep+17; // 2^17/ln 2
+    const uint64_t scaleBits = static_cast<uint64_t>(1023 + e + 1) << 52; // 2^(e + 1)
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    const double xd = static_cast<double>(static_cast<int64_t>((m >> 1) | (m & 1))) * scale;
+    const double kd = (negative ? -xd : xd) * 0x1.71547652b82fep+17; // 2^17/ln 2
     const int64_t k = static_cast<int64_t>(kd + (kd < 0 ? -0.5 : 0.5));
-    uint64_t m;
-    int e;
-    Decompose(x, m, e);        // of |x|: the sign bit is not read
     const int shift = e + 126; // -7 .. 77
     U128 X = shift >= 0 ? static_cast<U128>(m) << shift : static_cast<U128>(m >> -shift);
-    if (x < 0) X = -X;
+    if (negative) X = -X;
     const uint64_t kk = static_cast<uint64_t>(k < 0 ? -k : k);
     const U128 p0 = static_cast<U128>(kk) * table.Ln2Part[2];
     const U128 p1 = static_cast<U128>(kk) * table.Ln2Part[1] + (p0 >> 64);
@@ -1410,7 +1435,11 @@ Extended Cos(double x) {
     return SineOrCosine<false>(x);
 }
 
-Extended Exp(Extended x) {
+namespace {
+
+// An argument the fast pass does not take, a result its rounding test leaves open, or the
+// tests' start at a precise pass: the whole way, out of line.
+[[gnu::noinline]] Extended ExpSlowly(Extended x) {
     if (x != x) return x;
     if (x > 11400) return std::numeric_limits<Extended>::infinity();
     if (x < -11400) return 0; // e^x < 2^-16446, under half the smallest subnormal
@@ -1418,9 +1447,37 @@ Extended Exp(Extended x) {
     // e^x within 2^-69 of 1, under half the gap on either side of 1 (2^-65 below).
     if (magnitude < 0x1p-70L) return 1;
     Extended result = 0;
-    Decide([&] { return ExpFast(x, result); }, [&] { return ExpAt<2>(x, result); },
-           [&] { return ExpAt<4>(x, result); }, [&] { return ExpAt<8>(x, result); });
+    Decide(
+        [&] {
+            uint64_t m;
+            int e;
+            Decompose(x, m, e);
+            TTwoLimbs bits;
+            if (!ExpFast(m, e, x < 0, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return ExpAt<2>(x, result); }, [&] { return ExpAt<4>(x, result); },
+        [&] { return ExpAt<8>(x, result); });
     return result;
+}
+
+} // namespace
+
+Extended Exp(Extended x) {
+    // The fast pass's common arguments picked out on the bits, without the x87's comparisons:
+    // a normal x (integer bit set, not an unnormal) with 2^-70 <= |x| < 2^13.
+    uint64_t m;
+    uint16_t top;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, sizeof top);
+    const int biased = top & 0x7FFF;
+    if (biased >= 16383 - 70 && biased < 16383 + 13 && (m >> 63) != 0 && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (ExpFast(m, biased - 16383 - 63, (top >> 15) != 0, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return ExpSlowly(x);
 }
 
 Extended Log(double x) {
