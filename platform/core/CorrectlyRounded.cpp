@@ -1244,7 +1244,7 @@ bool ExpFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
 // is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is 2^11 u: E ln 2 from
 // ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down (under 1), and S
 // shifted down (under 1): under 2.7 units.
-bool LogFast(double x, Extended& result) {
+bool LogFast(double x, TTwoLimbs& result) {
     const TFastLog& table = FastLogTable();
     uint64_t M;
     int e;
@@ -1294,11 +1294,11 @@ bool LogFast(double x, Extended& result) {
 // times |w| u^3 < 2^-56; left out w^17/17 < 2^-140.
 // Errors: the polynomial within 1.4 u (the last Mul, w u's 1 u times 1/3) plus w's 1.05 u
 // (atan's slope is at most 1), the table's 1 u, and pi/2's 1 u: under 4.5 u.
-bool ArcTanFast(Extended x, Extended& result) {
+//
+// The argument comes as its bits, x = +-m 2^e with m's top bit set.
+bool ArcTanFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
     const TFastArcTan& table = FastArcTanTable();
-    uint64_t m;
-    int e;
-    Decompose(x, m, e);   // a = m 2^e, m's top bit set
+    // a = m 2^e
     const int s = e + 63; // a in [2^s, 2^(s + 1))
     const bool inverted = s >= 1 || (s == 0 && m != (1ULL << 63));
     int j;
@@ -1336,7 +1336,7 @@ bool ArcTanFast(Extended x, Extended& result) {
     const I128 cubic = UMul(UMul(wMagnitude, u), h); // |w| - |atan w|
     I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic);
     if (inverted) value = table.HalfPi - value;
-    return RoundFast(value, 0, x < 0, result);
+    return RoundFast(value, 0, negative, result);
 }
 
 thread_local TPassCounts Counts{};
@@ -1480,19 +1480,30 @@ Extended Exp(Extended x) {
     return ExpSlowly(x);
 }
 
-Extended Log(double x) {
+namespace {
+
+// Special values, a result the fast pass's rounding test leaves open, or the tests' start at
+// a precise pass: the whole way, out of line.
+[[gnu::noinline]] Extended LogSlowly(double x) {
     if (x != x) return x;
     if (x < 0) return std::numeric_limits<Extended>::quiet_NaN();
     if (x == 0) return -std::numeric_limits<Extended>::infinity();
     if (x == std::numeric_limits<double>::infinity()) return x;
     if (x == 1) return 0;
     Extended result = 0;
-    Decide([&] { return LogFast(x, result); }, [&] { return LogAt<2>(x, result); },
-           [&] { return LogAt<4>(x, result); }, [&] { return LogAt<8>(x, result); });
+    Decide(
+        [&] {
+            TTwoLimbs bits;
+            if (!LogFast(x, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return LogAt<2>(x, result); }, [&] { return LogAt<4>(x, result); },
+        [&] { return LogAt<8>(x, result); });
     return result;
 }
 
-Extended ArcTan(Extended x) {
+[[gnu::noinline]] Extended ArcTanSlowly(Extended x) {
     if (x != x) return x;
     const Extended magnitude = x < 0 ? -x : x;
     // |x| > 2^66: pi/2 - atan x < 1/|x| < 2^-66, an eighth of the last place of pi/2's
@@ -1501,10 +1512,48 @@ Extended ArcTan(Extended x) {
     // |x| < 2^-33: 0 < |x| - |atan x| < |x|^3/3 < 2^-67 |x|, under half the gap below x.
     if (magnitude < 0x1p-33L) return x;
     Extended result = 0;
-    Decide([&] { return magnitude != 1 && ArcTanFast(x, result); },
-           [&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
-           [&] { return ArcTanAt<8>(x, result); });
+    Decide(
+        [&] {
+            if (magnitude == 1) return false;
+            uint64_t m;
+            int e;
+            Decompose(x, m, e);
+            TTwoLimbs bits;
+            if (!ArcTanFast(m, e, x < 0, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
+        [&] { return ArcTanAt<8>(x, result); });
     return result;
+}
+
+} // namespace
+
+Extended Log(double x) {
+    if (x > 0 && x < std::numeric_limits<double>::infinity() && x != 1 && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (LogFast(x, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return LogSlowly(x);
+}
+
+Extended ArcTan(Extended x) {
+    // The fast pass's common arguments picked out on the bits, without the x87's comparisons:
+    // a normal x (integer bit set, not an unnormal) with 2^-33 <= |x| < 2^66, |x| != 1.
+    uint64_t m;
+    uint16_t top;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, sizeof top);
+    const int biased = top & 0x7FFF;
+    if (biased >= 16383 - 33 && biased < 16383 + 66 && (m >> 63) != 0 &&
+        (biased != 16383 || m != 1ULL << 63) && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (ArcTanFast(m, biased - 16383 - 63, (top >> 15) != 0, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return ArcTanSlowly(x);
 }
 
 } // namespace correctly_rounded
