@@ -962,25 +962,32 @@ inline I128 MulBy64(I128 e, uint64_t m) {
     return e < 0 ? -static_cast<I128>(product) : static_cast<I128>(product);
 }
 
-// 1/d for d in [1, 2): a double quotient y0 of d's top 53 bits, within 1.5 2^-52 relative,
-// then y0 (1 + e + e^2) with e = 1 - d y0, which leaves y0 e^3/(1 - e) < 2^-154 and adds
-// under 4.3 u (three truncations, and e's times y0). For d < 1 + 2^-52, 1 - delta + delta^2
-// with delta = d - 1 (delta^3 < 2^-156). Doubles and integers only: an x87 quotient would
-// have to be stored and read back in parts, which stalls.
-inline I128 FastReciprocal(I128 d) {
+// n/d for d in [1, 2) and |n| < 2^-9. y0 = 1/d from a double quotient of d's top 53 bits,
+// within 1.5 2^-52 relative, is m 2^-64 exactly (for d < 1 + 2^-52, y0 = 1). With
+// q0 = n y0 (MulBy64, under 1 u) and e = 1 - d y0 (under 1 u; |e| < 1.51 2^-52, so that
+// |e| 2^126 < 2^75), n/d = q0 (1 + e + e^2 + e^3/(1 - e)): e^2 from e's top 64 bits,
+// E = |e| 2^114 truncated, as E^2 2^-102 (E's truncation 2^-38 u, the shift under 1 u),
+// and q0 (e + e^2) with one Mul. Errors: q0's 1 u times 1 + e + e^2; e + e^2 within 2.01 u,
+// times |q0| < 2^-8; the Mul's 1 u; left out q0 e^3/(1 - e) < 2^-160: within 2.02 u.
+// Doubles and integers only: an x87 quotient would have to be stored and read back in
+// parts, which stalls.
+inline I128 FastQuotient(I128 n, I128 d) {
     const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 74); // d 2^52, truncated
+    I128 q0, e;
     if (top == 1ULL << 52) {
-        const I128 delta = d - FixedOne;
-        return FixedOne - delta + UMul(delta, delta);
+        q0 = n;
+        e = FixedOne - d;
+    } else {
+        const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
+        uint64_t bits;
+        std::memcpy(&bits, &y0, sizeof bits);
+        const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
+        q0 = MulBy64(n, m);
+        e = FixedOne - MulBy64(d, m);
     }
-    const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
-    uint64_t bits;
-    std::memcpy(&bits, &y0, sizeof bits);
-    const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
-    const I128 e = FixedOne - MulBy64(d, m);
-    const I128 ye = MulBy64(e, m); // of e's sign, so that ye e >= 0
-    return static_cast<I128>(static_cast<U128>(m) << 62) + ye +
-           UMul(ye < 0 ? -ye : ye, e < 0 ? -e : e);
+    const uint64_t E = static_cast<uint64_t>(static_cast<U128>(e < 0 ? -e : e) >> 12);
+    const I128 e2 = static_cast<I128>((static_cast<U128>(E) * E) >> 102);
+    return q0 + Mul(q0, e + e2);
 }
 
 struct TFastSin {
@@ -1000,7 +1007,7 @@ struct TFastLog {
 };
 
 struct TFastArcTan {
-    I128 ArcTan[129]; // atan(j/128)
+    I128 ArcTan[1025]; // atan(j/1024)
     I128 HalfPi;
 };
 
@@ -1077,9 +1084,18 @@ const TFastLog& FastLogTable() {
 const TFastArcTan& FastArcTanTable() {
     static const std::unique_ptr<TFastArcTan> table = [] {
         auto t = std::make_unique<TFastArcTan>();
-        for (int j = 0; j < 128; ++j)
-            t->ArcTan[j] = Narrow(ArcTanOfRatio<3>(static_cast<uint64_t>(j), 128));
-        t->ArcTan[128] = Narrow(ShiftRight(Fixed<3>::FromTable(HalfPiFixed), 1));
+        // atan(j/1024) = atan(k/128) + atan((j - 8k) 1024/(2^20 + 8 j k)), k = j/8 rounded
+        // down: the second series converges at 2^-14 a term.
+        const Fixed<3> quarterPi = ShiftRight(Fixed<3>::FromTable(HalfPiFixed), 1);
+        for (uint64_t k = 0; k < 128; ++k) {
+            const Fixed<3> coarse = ArcTanOfRatio<3>(k, 128);
+            for (uint64_t j = 8 * k; j < 8 * k + 8; ++j)
+                t->ArcTan[j] =
+                    Narrow(j == 8 * k ? coarse
+                                      : coarse + ArcTanOfRatio<3>((j - 8 * k) << 10,
+                                                                  (1 << 20) + 8 * j * k));
+        }
+        t->ArcTan[1024] = Narrow(quarterPi);
         t->HalfPi = Narrow(Fixed<3>::FromTable(HalfPiFixed));
         return t;
     }();
@@ -1281,19 +1297,24 @@ bool LogFast(double x, TTwoLimbs& result) {
 
 // atan x for 2^-33 <= |x| <= 2^66, |x| != 1.
 //
-// With a = |x|, j = round(128 v) for v = a, or for a > 1 for v = 1/a (from a double
-// quotient of a's top 53 bits, within 2^-51 relative), and c = j/128: |v - c| <= 2^-8 + 2^-51, and
-// atan a = atan c + atan w, w = (a - c)/(1 + a c), or for a > 1
-// atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
-// |w| < 2^-8 (1 + 2^-42). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
+// With a = |x|, j = round(1024 v) for v = a, or for a > 1 for v = 1/a (from a double
+// quotient of a's top 53 bits, within 1.5 2^-52 relative), and c = j/1024:
+// |v - c| <= 2^-11 + 1.5 2^-42, and atan a = atan c + atan w, w = (a - c)/(1 + a c), or for
+// a > 1 atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
+// |w| < 2^-11 (1 + 2^-40). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
 // 2^(s + 1)), and both doubled when the denominator is under 1: exact, with the denominator
-// in [1, 2) and the numerator under 2^-7. w = numerator times FastReciprocal (4.3 u, times
-// the numerator) and a Mul: within 1.05 u; for j = 0 and a <= 1, w = a exactly.
-// atan w = w - w u (1/3 - u (1/5 - u (1/7 - D))), u = w^2,
-// D = u (1/9 - u/11 + u^2 (1/13 - u/15)) in doubles: D < 2^-19.1 within 2^-49 relative,
-// times |w| u^3 < 2^-56; left out w^17/17 < 2^-140.
-// Errors: the polynomial within 1.4 u (the last Mul, w u's 1 u times 1/3) plus w's 1.05 u
-// (atan's slope is at most 1), the table's 1 u, and pi/2's 1 u: under 4.5 u.
+// in [1, 2) and the numerator under 2^-10; for a <= 1 both are exact too (a has no bit
+// under 2^-96). w = FastQuotient: within 2.02 u; for j = 0 and a <= 1, w = a exactly.
+// atan w = w - w u (1/3 - u/5) + T, u = w^2, T = w^7 (-1/7 + u (1/9 - u/11)) in doubles
+// from w's double (2^-52): |T| < 2^-79.8; its relative error, from w^7 = (w u) u^2
+// (10 2^-52: u's 2.5, w u's 4, u^2's 5.5 and the product's 0.5), 1/7's representation and
+// the sum (2^-53 each, the inner terms' far smaller against 1/7) and the product (2^-53),
+// is under 11.5 2^-52 < 2^-48.4, so T is within 2^-128.2 < 0.22 u, and FromDouble adds 1 u;
+// left out w^13/13 < 2^-146.
+// Errors: u within 1 u, u/5 within 1.2 u (the Mul, u's error over 5, 1/5's truncation), and
+// 1/3 - u/5 within 2.2 u, times w u < 2^-33; w u within 1.001 u, times 1/3; the last Mul
+// 1 u: the polynomial within 2.6 u with T. Then w's 2.02 u (atan's slope is at most 1),
+// the table's 1 u, and pi/2's 1 u: under 6.7 u.
 //
 // The argument comes as its bits, x = +-m 2^e with m's top bit set.
 bool ArcTanFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
@@ -1305,36 +1326,32 @@ bool ArcTanFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
     I128 w;
     if (!inverted) {
         const I128 a = static_cast<I128>(static_cast<U128>(m) << (e + 126)); // shift 30 .. 63
-        j = static_cast<int>((a + (static_cast<I128>(1) << 118)) >> 119);
-        w = j == 0
-                ? a
-                : Mul(a - (static_cast<I128>(j) << 119), FastReciprocal(FixedOne + (a >> 7) * j));
+        j = static_cast<int>((a + (static_cast<I128>(1) << 115)) >> 116);
+        w = j == 0 ? a : FastQuotient(a - (static_cast<I128>(j) << 116), FixedOne + (a >> 10) * j);
     } else {
-        // 128/a = 2^(59 - s)/(m 2^-11), from m's top 53 bits.
-        const uint64_t scaleBits = static_cast<uint64_t>(1023 + 59 - s) << 52;
+        // 1024/a = 2^(62 - s)/(m 2^-11), from m's top 53 bits.
+        const uint64_t scaleBits = static_cast<uint64_t>(1023 + 62 - s) << 52;
         double scale;
         std::memcpy(&scale, &scaleBits, sizeof scale);
         j = static_cast<int>(scale / static_cast<double>(static_cast<int64_t>(m >> 11)) + 0.5);
         const I128 A = static_cast<I128>(static_cast<U128>(m) << 62); // a 2^-(s + 1)
         I128 numerator =
-            (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 55);
-        I128 denominator = A + (static_cast<I128>(j) << (118 - s));
+            (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 52);
+        I128 denominator = A + (static_cast<I128>(j) << (115 - s));
         if (denominator < FixedOne) {
             numerator *= 2;
             denominator *= 2;
         }
-        w = Mul(numerator, FastReciprocal(denominator));
+        w = FastQuotient(numerator, denominator);
     }
-    // Every product below is of numbers >= 0: w's sign is put back at the end.
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double wd = ToDouble(w), ud = wd * wd;
+    const double tail = ((wd * ud) * (ud * ud)) * (-1.0 / 7 + ud * (1.0 / 9 - ud * (1.0 / 11)));
+    // The products are of numbers >= 0: w's sign is put back after.
     const I128 wMagnitude = w < 0 ? -w : w;
     const I128 u = UMul(wMagnitude, wMagnitude);
-    const double ud = ToDouble(u), ud2 = ud * ud;
-    const double d = ud * ((1.0 / 9 - ud * (1.0 / 11)) + ud2 * (1.0 / 13 - ud * (1.0 / 15)));
-    I128 h = FixedOne / 7 - FromDouble(d);
-    h = FixedOne / 5 - UMul(u, h);
-    h = FixedOne / 3 - UMul(u, h);
-    const I128 cubic = UMul(UMul(wMagnitude, u), h); // |w| - |atan w|
-    I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic);
+    const I128 cubic = UMul(UMul(wMagnitude, u), FixedOne / 3 - UMul(u, FixedOne / 5));
+    I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic) + FromDouble(tail);
     if (inverted) value = table.HalfPi - value;
     return RoundFast(value, 0, negative, result);
 }
