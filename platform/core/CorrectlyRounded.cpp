@@ -915,6 +915,16 @@ template <int L> I128 Narrow(const Fixed<L>& f) {
     return static_cast<I128>((static_cast<U128>(f.W[L - 1]) << 64) | f.W[L - 2]);
 }
 
+// RoundFast's results outside the normal range, or with too few bits: out of line, so that the
+// fast passes keep their registers and a small stack frame.
+[[gnu::noinline, gnu::cold]] bool RoundFastSlowly(U128 v, int scale, bool negative,
+                                                  TTwoLimbs& out) {
+    Extended rounded;
+    if (!RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, rounded)) return false;
+    std::memcpy(&out, &rounded, sizeof rounded);
+    return true;
+}
+
 // Rounds value 2^scale, with the sign flipped when `negate`.
 // The result is left as its bytes, so that a caller that returns it stores it only once.
 inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
@@ -927,12 +937,8 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     // low limb lies further than ErrorUlps 2^zeros from 2^63. p >= 72 + 6 is zeros <= 49.
     const int zeros = std::countl_zero(static_cast<uint64_t>(v >> 64)); // 64 for a zero limb
     const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
-    if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]] {
-        Extended rounded;
-        if (!RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, rounded)) return false;
-        std::memcpy(&out, &rounded, sizeof rounded);
-        return true;
-    }
+    if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]]
+        return RoundFastSlowly(v, scale, negative, out);
     const U128 normal = v << zeros;
     const uint64_t significand = static_cast<uint64_t>(normal >> 64);
     const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
@@ -1021,7 +1027,7 @@ Fixed<3> PowerOfTwo(uint64_t j, uint64_t d) {
 }
 
 const TFastSin& FastSinTable() {
-    static const std::unique_ptr<TFastSin> table = [] {
+    static const std::unique_ptr<TFastSin> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastSin>();
         // sin and cos of a/16 + b/512 from the series at a/16 and b/512.
         Fixed<3> sa[13], ca[13], sb[32], cb[32];
@@ -1037,12 +1043,13 @@ const TFastSin& FastSinTable() {
         for (int i = 0; i < 3; ++i)
             t->HalfPi[i] = HalfPiFixed[i];
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastExp& FastExpTable() {
-    static const std::unique_ptr<TFastExp> table = [] {
+    static const std::unique_ptr<TFastExp> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastExp>();
         for (uint64_t j = 0; j < 256; ++j)
             t->Coarse[j] = Narrow(PowerOfTwo(j, 256));
@@ -1053,12 +1060,13 @@ const TFastExp& FastExpTable() {
         t->Ln2Part[1] = (Ln2Fixed[0] << 47) | (Ln2Fixed[1] >> 17);
         t->Ln2Part[2] = (Ln2Fixed[1] << 47) | (Ln2Fixed[2] >> 17);
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastLog& FastLogTable() {
-    static const std::unique_ptr<TFastLog> table = [] {
+    static const std::unique_ptr<TFastLog> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastLog>();
         auto nearest = [](int64_t numerator, int64_t d) {
             return static_cast<uint64_t>((2 * numerator / d + 1) / 2);
@@ -1077,12 +1085,13 @@ const TFastLog& FastLogTable() {
         }
         t->Ln2 = (static_cast<U128>(Ln2Fixed[0]) << 64) | Ln2Fixed[1];
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastArcTan& FastArcTanTable() {
-    static const std::unique_ptr<TFastArcTan> table = [] {
+    static const std::unique_ptr<TFastArcTan> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastArcTan>();
         // atan(j/1024) = atan(k/128) + atan((j - 8k) 1024/(2^20 + 8 j k)), k = j/8 rounded
         // down: the second series converges at 2^-14 a term.
@@ -1098,7 +1107,8 @@ const TFastArcTan& FastArcTanTable() {
         t->ArcTan[1024] = Narrow(quarterPi);
         t->HalfPi = Narrow(Fixed<3>::FromTable(HalfPiFixed));
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
