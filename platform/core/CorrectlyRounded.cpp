@@ -1258,16 +1258,20 @@ bool ExpFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
 // z2 = M N1 N2 2^-83 - 1 with |z2| < 2^-13.98; l = round(2^21 z2), |l| <= 130,
 // N3 = round(2^42/(2^21 + l)) (22 bits), z3 = M N1 N2 N3 2^-104 - 1 with |z3| < 2^-20.99.
 // ln x = E ln 2 + Log1 + Log2 + Log3 + ln(1 + z3), the tables -ln(N1 2^-16), -ln(N2 2^-14)
-// and -ln(N3 2^-21), and ln(1 + z3) = z3 + w (-1/2 + z3/3) + T, w = z3^2,
+// and -ln(N3 2^-21), and ln(1 + z3) = z3 - w/2 + z3 w/3 + T, w = z3^2,
 // T = z3^4 (-1/4 + z3/5) in doubles: |T| < 2^-85.9; its relative error, from z3's
 // conversion (2^-52), the squares (2.5 2^-52 and 5.5 2^-52), 0.2's representation and the
 // rounding of the sum and product (2^-53 each, those of z3/5 far smaller against 1/4),
 // is under 7.5 2^-52 < 2^-49, so T is within 2^-134.9 < 2^-8 u, and FromDouble adds 1 u;
 // left out z3^6/6 < 2^-128.5 (0.18 u).
-// Errors: w within 1 u; z3/3 within 1.01 u (the Mul, and 1/3's truncation times z3), times
-// w; the last Mul adds 1 u and w's error times 1/2: the polynomial within 2.9 u with T, and
-// with the three tables S is within 5.9 u. For E = 0 that is the result. Otherwise the sum
-// is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is 2^11 u: E ln 2 from
+// Errors: w within 1 u, halved by a shift: 1 u. z3 w/3 needs only 62 bits of each factor:
+// Z = z3 2^83 and W = w 2^104 truncated (|Z| < 2^62.01, W < 2^62.02, so Z/3 W fits in 128
+// bits), Z/3 truncated toward zero, and their product shifted down by 61 (floor): Z's
+// truncation (2^43 u in z3) times w/3 < 2^-43.5 is under 0.7 u, Z/3's (2^43 u) times
+// w < 2^-41.98 under 2.1 u, W's (2^22 u, and w's own 1 u) times |z3|/3 < 2^-22.5 under
+// 0.7 u, the shift 1 u: under 4.5 u. The polynomial within 6.7 u with T and the terms left
+// out, and with the three tables S is within 9.7 u. For E = 0 that is the result. Otherwise
+// the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is 2^11 u: E ln 2 from
 // ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down (under 1), and S
 // shifted down (under 1): under 2.7 units.
 bool LogFast(double x, TTwoLimbs& result) {
@@ -1293,7 +1297,10 @@ bool LogFast(double x, TTwoLimbs& result) {
     const double zd = ToDouble(z), zd2 = zd * zd;
     const double tail = (zd2 * zd2) * (-0.25 + zd * 0.2);
     const I128 zMagnitude = z < 0 ? -z : z;
-    const I128 poly = z + Mul(UMul(zMagnitude, zMagnitude), -FixedOne / 2 + Mul(z, FixedOne / 3));
+    const I128 w = UMul(zMagnitude, zMagnitude);
+    // z w/3 from 64-bit tops, Z = z 2^83 and W = w 2^104, each under 2^62.1: one product.
+    const int64_t Z = static_cast<int64_t>(z >> 43), W = static_cast<int64_t>(w >> 22);
+    const I128 poly = z - (w >> 1) + ((static_cast<I128>(Z / 3) * W) >> 61);
     const I128 S =
         table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly + FromDouble(tail);
     if (E == 0) return RoundFast(S, 0, false, result);
