@@ -843,7 +843,7 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // - A double computed from a fixed-point value carries a relative error under 2^-52 (its
 //   conversion), and each double operation adds 2^-53 relative: a tail of n operations is
 //   within (n + 2) 2^-53 of its value. A tail is used only where its value times that error,
-//   and the terms the series leaves out, stay under 2^-4 u (shown for each function).
+//   and the terms the series leaves out, stay near 1 u or under (counted for each function).
 // - A step's error carried into later steps is multiplied by the later factors; the
 //   variables of the polynomials are under 2^-8, so only the last one or two steps count.
 //
@@ -1140,13 +1140,14 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 // 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
 // the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
 //   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
-//   within 2^-49 relative, times t u^2 < 2^-45: far under 2^-4 u; left out t u^5/11! < 0.84 u.
+//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1 u; left out
+//   t u^5/11! < 0.84 u.
 //   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
 //   Dc < 2^-33.3, times u^3 < 2^-54; left out u^6/12! < 2^-136.
-// Errors: u within 1 u; t - sin t within 2.1 u (its last Mul, 1/6 times u's error, the term
-// left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul); then
-// S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 2.1 u and two Muls: 6.7 u, and r's 1.01 u
-// passes through with a factor at most 1. Under 8 u in all, the same for cos R.
+// Errors: u within 1 u; t - sin t within 3.1 u (its last Mul, 1/6 times u's error, Ds's
+// error, the term left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul);
+// then S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 3.1 u and two Muls: 7.7 u, and r's
+// 1.01 u passes through with a factor at most 1. Under 9 u in all, the same for cos R.
 template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
