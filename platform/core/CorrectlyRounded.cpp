@@ -266,16 +266,24 @@ template <int L> bool LowBitsExceed(const Fixed<L>& a, int count, bool complemen
     return low > small;
 }
 
-// The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
-// The 16 bytes are made in one vector register, so that they are stored at once and the x87
-// load that follows is forwarded from that one store.
-Extended MakeExtended(uint64_t m, int biased, bool negative) {
-    typedef uint64_t TTwoLimbs __attribute__((vector_size(16)));
-    static_assert(sizeof(Extended) == sizeof(TTwoLimbs));
-    const TTwoLimbs bytes = {m, static_cast<uint64_t>(biased | (negative ? 0x8000 : 0))};
+// An x87 number's 16 bytes in one vector register: made there, they are stored at once, and
+// the x87 load that follows is forwarded from that one store.
+typedef uint64_t TTwoLimbs __attribute__((vector_size(16)));
+static_assert(sizeof(Extended) == sizeof(TTwoLimbs));
+
+inline Extended FromBits(TTwoLimbs bytes) {
     Extended value;
     std::memcpy(&value, &bytes, sizeof value);
     return value;
+}
+
+// The x87 number with significand m (bit 63 the integer bit) and exponent field `biased`.
+inline TTwoLimbs ExtendedBits(uint64_t m, int biased, bool negative) {
+    return TTwoLimbs{m, static_cast<uint64_t>(biased | (negative ? 0x8000 : 0))};
+}
+
+Extended MakeExtended(uint64_t m, int biased, bool negative) {
+    return FromBits(ExtendedBits(m, biased, negative));
 }
 
 // Rounds v * 2^scale (v > 0, within ErrorUlps ulps of the true value at that scale) to the
@@ -835,7 +843,7 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // - A double computed from a fixed-point value carries a relative error under 2^-52 (its
 //   conversion), and each double operation adds 2^-53 relative: a tail of n operations is
 //   within (n + 2) 2^-53 of its value. A tail is used only where its value times that error,
-//   and the terms the series leaves out, stay under 2^-4 u (shown for each function).
+//   and the terms the series leaves out, stay near 1 u or under (counted for each function).
 // - A step's error carried into later steps is multiplied by the later factors; the
 //   variables of the polynomials are under 2^-8, so only the last one or two steps count.
 //
@@ -907,28 +915,47 @@ template <int L> I128 Narrow(const Fixed<L>& f) {
     return static_cast<I128>((static_cast<U128>(f.W[L - 1]) << 64) | f.W[L - 2]);
 }
 
+// RoundFast's results outside the normal range, or with too few bits: out of line, so that the
+// fast passes keep their registers and a small stack frame.
+[[gnu::noinline, gnu::cold]] bool RoundFastSlowly(U128 v, int scale, bool negative,
+                                                  TTwoLimbs& out) {
+    Extended rounded;
+    if (!RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, rounded)) return false;
+    std::memcpy(&out, &rounded, sizeof rounded);
+    return true;
+}
+
 // Rounds value 2^scale, with the sign flipped when `negate`.
-inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
+// The result is left as its bytes, so that a caller that returns it stores it only once.
+inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     const bool negative = (value < 0) != negate;
     const U128 v = static_cast<U128>(value < 0 ? -value : value);
-    // RoundToExtended's test for a result in the normal range, on one 128-bit integer: the
-    // significand is bits p - 63 .. p, the rest must lie further than ErrorUlps from half.
-    const uint64_t high = static_cast<uint64_t>(v >> 64);
-    const int p =
-        high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(v) | 1);
-    const int biased = p - Fixed<2>::FractionBits + scale + 16383;
-    if (p < 72 + 6 || biased < 1 || biased > 0x7FFD)
-        return RoundToExtended(AsFixed(static_cast<I128>(v)), scale, negative, out);
-    const int low = p - 63;
-    const U128 rest = v & ((static_cast<U128>(1) << low) - 1);
-    const I128 fromHalf = static_cast<I128>(rest - (static_cast<U128>(1) << (low - 1)));
-    if ((fromHalf < 0 ? -fromHalf : fromHalf) <= ErrorUlps) return false;
-    const U128 rounded = (v >> low) + (fromHalf > 0);
-    if (rounded >> 64) [[unlikely]] { // carried into the next binade
-        out = MakeExtended(1ULL << 63, biased + 1, negative);
+    // RoundToExtended's test for a result in the normal range, on one 128-bit integer shifted
+    // up by `zeros` so that its top bit p lands on bit 127: the significand is then the high
+    // limb, and the low limb holds the rest (bits under p - 63) times 2^zeros, under which
+    // only zeros come in. So the rest lies further than ErrorUlps from half exactly when the
+    // low limb lies further than ErrorUlps 2^zeros from 2^63. p >= 72 + 6 is zeros <= 49.
+    const int zeros = std::countl_zero(static_cast<uint64_t>(v >> 64)); // 64 for a zero limb
+    const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
+    if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]]
+        return RoundFastSlowly(v, scale, negative, out);
+    const U128 normal = v << zeros;
+    const uint64_t significand = static_cast<uint64_t>(normal >> 64);
+    const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
+    const uint64_t distance = fromHalf < 0 ? 0 - static_cast<uint64_t>(fromHalf) : fromHalf;
+    if (distance <= static_cast<uint64_t>(ErrorUlps) << zeros) return false;
+    if (fromHalf > 0 && significand == ~0ULL) [[unlikely]] { // carried into the next binade
+        out = ExtendedBits(1ULL << 63, biased + 1, negative);
     } else {
-        out = MakeExtended(static_cast<uint64_t>(rounded), biased, negative);
+        out = ExtendedBits(significand + (fromHalf > 0), biased, negative);
     }
+    return true;
+}
+
+inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
+    TTwoLimbs bits;
+    if (!RoundFast(value, scale, negate, bits)) return false;
+    out = FromBits(bits);
     return true;
 }
 
@@ -941,25 +968,32 @@ inline I128 MulBy64(I128 e, uint64_t m) {
     return e < 0 ? -static_cast<I128>(product) : static_cast<I128>(product);
 }
 
-// 1/d for d in [1, 2): a double quotient y0 of d's top 53 bits, within 1.5 2^-52 relative,
-// then y0 (1 + e + e^2) with e = 1 - d y0, which leaves y0 e^3/(1 - e) < 2^-154 and adds
-// under 4.3 u (three truncations, and e's times y0). For d < 1 + 2^-52, 1 - delta + delta^2
-// with delta = d - 1 (delta^3 < 2^-156). Doubles and integers only: an x87 quotient would
-// have to be stored and read back in parts, which stalls.
-inline I128 FastReciprocal(I128 d) {
+// n/d for d in [1, 2) and |n| < 2^-9. y0 = 1/d from a double quotient of d's top 53 bits,
+// within 1.5 2^-52 relative, is m 2^-64 exactly (for d < 1 + 2^-52, y0 = 1). With
+// q0 = n y0 (MulBy64, under 1 u) and e = 1 - d y0 (under 1 u; |e| < 1.51 2^-52, so that
+// |e| 2^126 < 2^75), n/d = q0 (1 + e + e^2 + e^3/(1 - e)): e^2 from e's top 64 bits,
+// E = |e| 2^114 truncated, as E^2 2^-102 (E's truncation 2^-38 u, the shift under 1 u),
+// and q0 (e + e^2) with one Mul. Errors: q0's 1 u times 1 + e + e^2; e + e^2 within 2.01 u,
+// times |q0| < 2^-8; the Mul's 1 u; left out q0 e^3/(1 - e) < 2^-160: within 2.02 u.
+// Doubles and integers only: an x87 quotient would have to be stored and read back in
+// parts, which stalls.
+inline I128 FastQuotient(I128 n, I128 d) {
     const uint64_t top = static_cast<uint64_t>(static_cast<U128>(d) >> 74); // d 2^52, truncated
+    I128 q0, e;
     if (top == 1ULL << 52) {
-        const I128 delta = d - FixedOne;
-        return FixedOne - delta + UMul(delta, delta);
+        q0 = n;
+        e = FixedOne - d;
+    } else {
+        const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
+        uint64_t bits;
+        std::memcpy(&bits, &y0, sizeof bits);
+        const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
+        q0 = MulBy64(n, m);
+        e = FixedOne - MulBy64(d, m);
     }
-    const double y0 = 0x1p52 / static_cast<double>(static_cast<int64_t>(top)); // in (1/2, 1)
-    uint64_t bits;
-    std::memcpy(&bits, &y0, sizeof bits);
-    const uint64_t m = ((bits & ((1ULL << 52) - 1)) | (1ULL << 52)) << 11; // y0 = m 2^-64
-    const I128 e = FixedOne - MulBy64(d, m);
-    const I128 ye = MulBy64(e, m); // of e's sign, so that ye e >= 0
-    return static_cast<I128>(static_cast<U128>(m) << 62) + ye +
-           UMul(ye < 0 ? -ye : ye, e < 0 ? -e : e);
+    const uint64_t E = static_cast<uint64_t>(static_cast<U128>(e < 0 ? -e : e) >> 12);
+    const I128 e2 = static_cast<I128>((static_cast<U128>(E) * E) >> 102);
+    return q0 + Mul(q0, e + e2);
 }
 
 struct TFastSin {
@@ -979,7 +1013,7 @@ struct TFastLog {
 };
 
 struct TFastArcTan {
-    I128 ArcTan[129]; // atan(j/128)
+    I128 ArcTan[1025]; // atan(j/1024)
     I128 HalfPi;
 };
 
@@ -993,7 +1027,7 @@ Fixed<3> PowerOfTwo(uint64_t j, uint64_t d) {
 }
 
 const TFastSin& FastSinTable() {
-    static const std::unique_ptr<TFastSin> table = [] {
+    static const std::unique_ptr<TFastSin> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastSin>();
         // sin and cos of a/16 + b/512 from the series at a/16 and b/512.
         Fixed<3> sa[13], ca[13], sb[32], cb[32];
@@ -1009,12 +1043,13 @@ const TFastSin& FastSinTable() {
         for (int i = 0; i < 3; ++i)
             t->HalfPi[i] = HalfPiFixed[i];
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastExp& FastExpTable() {
-    static const std::unique_ptr<TFastExp> table = [] {
+    static const std::unique_ptr<TFastExp> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastExp>();
         for (uint64_t j = 0; j < 256; ++j)
             t->Coarse[j] = Narrow(PowerOfTwo(j, 256));
@@ -1025,12 +1060,13 @@ const TFastExp& FastExpTable() {
         t->Ln2Part[1] = (Ln2Fixed[0] << 47) | (Ln2Fixed[1] >> 17);
         t->Ln2Part[2] = (Ln2Fixed[1] << 47) | (Ln2Fixed[2] >> 17);
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastLog& FastLogTable() {
-    static const std::unique_ptr<TFastLog> table = [] {
+    static const std::unique_ptr<TFastLog> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastLog>();
         auto nearest = [](int64_t numerator, int64_t d) {
             return static_cast<uint64_t>((2 * numerator / d + 1) / 2);
@@ -1049,19 +1085,30 @@ const TFastLog& FastLogTable() {
         }
         t->Ln2 = (static_cast<U128>(Ln2Fixed[0]) << 64) | Ln2Fixed[1];
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
 const TFastArcTan& FastArcTanTable() {
-    static const std::unique_ptr<TFastArcTan> table = [] {
+    static const std::unique_ptr<TFastArcTan> table = []() __attribute__((noinline, cold)) {
         auto t = std::make_unique<TFastArcTan>();
-        for (int j = 0; j < 128; ++j)
-            t->ArcTan[j] = Narrow(ArcTanOfRatio<3>(static_cast<uint64_t>(j), 128));
-        t->ArcTan[128] = Narrow(ShiftRight(Fixed<3>::FromTable(HalfPiFixed), 1));
+        // atan(j/1024) = atan(k/128) + atan((j - 8k) 1024/(2^20 + 8 j k)), k = j/8 rounded
+        // down: the second series converges at 2^-14 a term.
+        const Fixed<3> quarterPi = ShiftRight(Fixed<3>::FromTable(HalfPiFixed), 1);
+        for (uint64_t k = 0; k < 128; ++k) {
+            const Fixed<3> coarse = ArcTanOfRatio<3>(k, 128);
+            for (uint64_t j = 8 * k; j < 8 * k + 8; ++j)
+                t->ArcTan[j] =
+                    Narrow(j == 8 * k ? coarse
+                                      : coarse + ArcTanOfRatio<3>((j - 8 * k) << 10,
+                                                                  (1 << 20) + 8 * j * k));
+        }
+        t->ArcTan[1024] = Narrow(quarterPi);
         t->HalfPi = Narrow(Fixed<3>::FromTable(HalfPiFixed));
         return t;
-    }();
+    }
+    ();
     return *table;
 }
 
@@ -1093,13 +1140,14 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 // 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
 // the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
 //   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
-//   within 2^-49 relative, times t u^2 < 2^-45: far under 2^-4 u; left out t u^5/11! < 0.84 u.
+//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1 u; left out
+//   t u^5/11! < 0.84 u.
 //   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
 //   Dc < 2^-33.3, times u^3 < 2^-54; left out u^6/12! < 2^-136.
-// Errors: u within 1 u; t - sin t within 2.1 u (its last Mul, 1/6 times u's error, the term
-// left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul); then
-// S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 2.1 u and two Muls: 6.7 u, and r's 1.01 u
-// passes through with a factor at most 1. Under 8 u in all, the same for cos R.
+// Errors: u within 1 u; t - sin t within 3.1 u (its last Mul, 1/6 times u's error, Ds's
+// error, the term left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul);
+// then S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 3.1 u and two Muls: 7.7 u, and r's
+// 1.01 u passes through with a factor at most 1. Under 9 u in all, the same for cos R.
 template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
@@ -1159,23 +1207,32 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
 // 2^-126 exist for |x| < 2^-63 only): under 1 u; k L 2^-64 with L the constant's 190 bits is
 // within |k| 2^-64 + 1 < 1.01 u. r within 2.01 u.
 // e^x = 2^(k >> 17) 2^(j1/256) 2^(j2/2^17) e^r, j1 = bits 9 .. 16 of k, j2 its last 9 bits;
-// e^r = 1 + r + r^2 (1/2 + r (1/6 + D)), D = r (1/24 + r (1/120 + r/720)) in doubles:
-// D < 2^-23, within 2^-49 relative, times r^3 < 2^-55; left out r^7/7! < 2^-140.
-// Errors: r^2 within 1 u; 1/6 + D within 2 u (truncation, conversion), times r; the product
-// with r^2 adds 1 u plus r^2's error times 1/2: the polynomial within 1.6 u, plus r's 2.01 u
-// times e^r (under 1.0001): 3.6 u. The two entries' product within 4.01 u (each entry's 1 u
-// times the other, under 2, and the Mul); the last Mul adds the polynomial's error times the
-// product (under 2), that product's error, and 1 u: under 12.3 u.
-bool ExpFast(Extended x, Extended& result) {
+// e^r = 1 + r + r^2/2 + r^2 (r/6) + T, T = r^4 (1/24 + r (1/120 + r/720)) in doubles:
+// |T| < 2^-78.5; its relative error, from r's conversion (2^-52), the squares (2.5 2^-52 and
+// 5.5 2^-52), 1/24's representation and the rounding of the sum and product (2^-53 each,
+// the inner terms' far smaller against 1/24), is under 7.5 2^-52 < 2^-49, so T is within
+// 2^-127.5 < 0.36 u, and FromDouble adds 1 u; left out r^7/7! < 2^-140.
+// Errors: r^2 within 1 u, halved by a shift that adds 1/2 u; r/6 within 1.01 u (the Mul, and
+// 1/6's truncation times r), times r^2; the product with r^2 adds 1 u (and r^2's error times
+// r/6): the polynomial within 3.4 u, plus r's 2.01 u times e^r (under 1.0001): 5.4 u. The
+// two entries' product within 4.01 u (each entry's 1 u times the other, under 2, and the
+// Mul); the last Mul adds the polynomial's error times the product (under 2), that
+// product's error, and 1 u: under 16 u.
+//
+// The argument comes as its bits, x = +-m 2^e with m's top bit set, so that it is not stored
+// and read back from the x87: x rounded to a double is m rounded to 53 bits (on 63 bits, with
+// the bit shifted out kept as a sticky bit) times 2^e, the same double the x87 would give.
+bool ExpFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
     const TFastExp& table = FastExpTable();
-    const double kd = static_cast<double>(x) * 0x1.71547652b82fep+17; // 2^17/ln 2
+    const uint64_t scaleBits = static_cast<uint64_t>(1023 + e + 1) << 52; // 2^(e + 1)
+    double scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    const double xd = static_cast<double>(static_cast<int64_t>((m >> 1) | (m & 1))) * scale;
+    const double kd = (negative ? -xd : xd) * 0x1.71547652b82fep+17; // 2^17/ln 2
     const int64_t k = static_cast<int64_t>(kd + (kd < 0 ? -0.5 : 0.5));
-    uint64_t m;
-    int e;
-    Decompose(x, m, e);        // of |x|: the sign bit is not read
     const int shift = e + 126; // -7 .. 77
     U128 X = shift >= 0 ? static_cast<U128>(m) << shift : static_cast<U128>(m >> -shift);
-    if (x < 0) X = -X;
+    if (negative) X = -X;
     const uint64_t kk = static_cast<uint64_t>(k < 0 ? -k : k);
     const U128 p0 = static_cast<U128>(kk) * table.Ln2Part[2];
     const U128 p1 = static_cast<U128>(kk) * table.Ln2Part[1] + (p0 >> 64);
@@ -1183,12 +1240,12 @@ bool ExpFast(Extended x, Extended& result) {
     U128 KL = (p2 << 64) | static_cast<uint64_t>(p1);
     if (k < 0) KL = -KL;
     const I128 r = static_cast<I128>(X - KL);
-    const double rd = ToDouble(r);
-    const double d = rd * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double rd = ToDouble(r), rd2 = rd * rd;
+    const double tail = (rd2 * rd2) * (1.0 / 24 + rd * (1.0 / 120 + rd * (1.0 / 720)));
     const I128 magnitude = r < 0 ? -r : r;
     const I128 r2 = UMul(magnitude, magnitude);
-    // Only r may be negative: the other products are of numbers >= 0.
-    const I128 p = FixedOne + r + UMul(r2, FixedOne / 2 + Mul(r, FixedOne / 6 + FromDouble(d)));
+    const I128 p = FixedOne + r + (r2 >> 1) + Mul(r2, Mul(r, FixedOne / 6)) + FromDouble(tail);
     const I128 power = UMul(table.Coarse[(k >> 9) & 255], table.Fine[k & 511]);
     return RoundFast(UMul(power, p), static_cast<int>(k >> 17), false, result);
 }
@@ -1202,15 +1259,23 @@ bool ExpFast(Extended x, Extended& result) {
 // z2 = M N1 N2 2^-83 - 1 with |z2| < 2^-13.98; l = round(2^21 z2), |l| <= 130,
 // N3 = round(2^42/(2^21 + l)) (22 bits), z3 = M N1 N2 N3 2^-104 - 1 with |z3| < 2^-20.99.
 // ln x = E ln 2 + Log1 + Log2 + Log3 + ln(1 + z3), the tables -ln(N1 2^-16), -ln(N2 2^-14)
-// and -ln(N3 2^-21), and ln(1 + z3) = z3 + w (-1/2 + z3 (1/3 + D)), w = z3^2,
-// D = z3 (-1/4 + z3/5) in doubles: D < 2^-22.9 within 2^-50 relative, times z3^3 < 2^-62.9;
-// left out z3^6/6 < 2^-128.5.
-// Errors: w within 1 u; 1/3 + D within 2 u, times z3; the last Mul adds 1 u and w's error
-// times 1/2: the polynomial within 1.6 u, and with the three tables S is within 4.6 u. For
-// E = 0 that is the result. Otherwise the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10),
-// whose unit is 2^11 u: E ln 2 from ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit)
-// shifted down (under 1), and S shifted down (under 1): under 2.6 units.
-bool LogFast(double x, Extended& result) {
+// and -ln(N3 2^-21), and ln(1 + z3) = z3 - w/2 + z3 w/3 + T, w = z3^2,
+// T = z3^4 (-1/4 + z3/5) in doubles: |T| < 2^-85.9; its relative error, from z3's
+// conversion (2^-52), the squares (2.5 2^-52 and 5.5 2^-52), 0.2's representation and the
+// rounding of the sum and product (2^-53 each, those of z3/5 far smaller against 1/4),
+// is under 7.5 2^-52 < 2^-49, so T is within 2^-134.9 < 2^-8 u, and FromDouble adds 1 u;
+// left out z3^6/6 < 2^-128.5 (0.18 u).
+// Errors: w within 1 u, halved by a shift: 1 u. z3 w/3 needs only 62 bits of each factor:
+// Z = z3 2^83 and W = w 2^104 truncated (|Z| < 2^62.01, W < 2^62.02, so Z/3 W fits in 128
+// bits), Z/3 truncated toward zero, and their product shifted down by 61 (floor): Z's
+// truncation (2^43 u in z3) times w/3 < 2^-43.5 is under 0.7 u, Z/3's (2^43 u) times
+// w < 2^-41.98 under 2.1 u, W's (2^22 u, and w's own 1 u) times |z3|/3 < 2^-22.5 under
+// 0.7 u, the shift 1 u: under 4.5 u. The polynomial within 6.7 u with T and the terms left
+// out, and with the three tables S is within 9.7 u. For E = 0 that is the result. Otherwise
+// the sum is kept scaled by 2^-11 (|ln x| < 745 < 2^10), whose unit is 2^11 u: E ln 2 from
+// ln 2 2^126 truncated (|E| 2^-126 < 0.6 of that unit) shifted down (under 1), and S
+// shifted down (under 1): under 2.7 units.
+bool LogFast(double x, TTwoLimbs& result) {
     const TFastLog& table = FastLogTable();
     uint64_t M;
     int e;
@@ -1229,12 +1294,16 @@ bool LogFast(double x, Extended& result) {
     const int l = static_cast<int>((static_cast<I128>(P2) - (One << 83) + (One << 61)) >> 62);
     const U128 P3 = P2 * table.N3[l + 131];
     const I128 z = (static_cast<I128>(P3) - (One << 104)) << 22;
-    const double zd = ToDouble(z);
-    const double d = zd * (-0.25 + zd * 0.2);
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double zd = ToDouble(z), zd2 = zd * zd;
+    const double tail = (zd2 * zd2) * (-0.25 + zd * 0.2);
     const I128 zMagnitude = z < 0 ? -z : z;
-    const I128 poly =
-        z + Mul(UMul(zMagnitude, zMagnitude), -FixedOne / 2 + Mul(z, FixedOne / 3 + FromDouble(d)));
-    const I128 S = table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly;
+    const I128 w = UMul(zMagnitude, zMagnitude);
+    // z w/3 from 64-bit tops, Z = z 2^83 and W = w 2^104, each under 2^62.1: one product.
+    const int64_t Z = static_cast<int64_t>(z >> 43), W = static_cast<int64_t>(w >> 22);
+    const I128 poly = z - (w >> 1) + ((static_cast<I128>(Z / 3) * W) >> 61);
+    const I128 S =
+        table.Log1[i] + table.Log2[k + 92] + table.Log3[l + 131] + poly + FromDouble(tail);
     if (E == 0) return RoundFast(S, 0, false, result);
     const uint64_t magnitude = static_cast<uint64_t>(E < 0 ? -E : E);
     const U128 low = static_cast<U128>(magnitude) * static_cast<uint64_t>(table.Ln2);
@@ -1246,62 +1315,63 @@ bool LogFast(double x, Extended& result) {
 
 // atan x for 2^-33 <= |x| <= 2^66, |x| != 1.
 //
-// With a = |x|, j = round(128 v) for v = a, or for a > 1 for v = 1/a (from a double
-// quotient of a's top 53 bits, within 2^-51 relative), and c = j/128: |v - c| <= 2^-8 + 2^-51, and
-// atan a = atan c + atan w, w = (a - c)/(1 + a c), or for a > 1
-// atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
-// |w| < 2^-8 (1 + 2^-42). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
+// With a = |x|, j = round(1024 v) for v = a, or for a > 1 for v = 1/a (from a double
+// quotient of a's top 53 bits, within 1.5 2^-52 relative), and c = j/1024:
+// |v - c| <= 2^-11 + 1.5 2^-42, and atan a = atan c + atan w, w = (a - c)/(1 + a c), or for
+// a > 1 atan a = pi/2 - atan c - atan w, w = (1 - a c)/(a + c) (= (v - c)/(1 + v c)), so
+// |w| < 2^-11 (1 + 2^-40). For a > 1 both parts are scaled by 2^-(s + 1), a in [2^s,
 // 2^(s + 1)), and both doubled when the denominator is under 1: exact, with the denominator
-// in [1, 2) and the numerator under 2^-7. w = numerator times FastReciprocal (4.3 u, times
-// the numerator) and a Mul: within 1.05 u; for j = 0 and a <= 1, w = a exactly.
-// atan w = w - w u (1/3 - u (1/5 - u (1/7 - D))), u = w^2,
-// D = u (1/9 - u/11 + u^2 (1/13 - u/15)) in doubles: D < 2^-19.1 within 2^-49 relative,
-// times |w| u^3 < 2^-56; left out w^17/17 < 2^-140.
-// Errors: the polynomial within 1.4 u (the last Mul, w u's 1 u times 1/3) plus w's 1.05 u
-// (atan's slope is at most 1), the table's 1 u, and pi/2's 1 u: under 4.5 u.
-bool ArcTanFast(Extended x, Extended& result) {
+// in [1, 2) and the numerator under 2^-10; for a <= 1 both are exact too (a has no bit
+// under 2^-96). w = FastQuotient: within 2.02 u; for j = 0 and a <= 1, w = a exactly.
+// atan w = w - w u (1/3 - u/5) + T, u = w^2, T = w^7 (-1/7 + u (1/9 - u/11)) in doubles
+// from w's double (2^-52): |T| < 2^-79.8; its relative error, from w^7 = (w u) u^2
+// (10 2^-52: u's 2.5, w u's 4, u^2's 5.5 and the product's 0.5), 1/7's representation and
+// the sum (2^-53 each, the inner terms' far smaller against 1/7) and the product (2^-53),
+// is under 11.5 2^-52 < 2^-48.4, so T is within 2^-128.2 < 0.22 u, and FromDouble adds 1 u;
+// left out w^13/13 < 2^-146.
+// Errors: u within 1 u, u/5 within 1.2 u (the Mul, u's error over 5, 1/5's truncation), and
+// 1/3 - u/5 within 2.2 u, times w u < 2^-33; w u within 1.001 u, times 1/3; the last Mul
+// 1 u: the polynomial within 2.6 u with T. Then w's 2.02 u (atan's slope is at most 1),
+// the table's 1 u, and pi/2's 1 u: under 6.7 u.
+//
+// The argument comes as its bits, x = +-m 2^e with m's top bit set.
+bool ArcTanFast(uint64_t m, int e, bool negative, TTwoLimbs& result) {
     const TFastArcTan& table = FastArcTanTable();
-    uint64_t m;
-    int e;
-    Decompose(x, m, e);   // a = m 2^e, m's top bit set
+    // a = m 2^e
     const int s = e + 63; // a in [2^s, 2^(s + 1))
     const bool inverted = s >= 1 || (s == 0 && m != (1ULL << 63));
     int j;
     I128 w;
     if (!inverted) {
         const I128 a = static_cast<I128>(static_cast<U128>(m) << (e + 126)); // shift 30 .. 63
-        j = static_cast<int>((a + (static_cast<I128>(1) << 118)) >> 119);
-        w = j == 0
-                ? a
-                : Mul(a - (static_cast<I128>(j) << 119), FastReciprocal(FixedOne + (a >> 7) * j));
+        j = static_cast<int>((a + (static_cast<I128>(1) << 115)) >> 116);
+        w = j == 0 ? a : FastQuotient(a - (static_cast<I128>(j) << 116), FixedOne + (a >> 10) * j);
     } else {
-        // 128/a = 2^(59 - s)/(m 2^-11), from m's top 53 bits.
-        const uint64_t scaleBits = static_cast<uint64_t>(1023 + 59 - s) << 52;
+        // 1024/a = 2^(62 - s)/(m 2^-11), from m's top 53 bits.
+        const uint64_t scaleBits = static_cast<uint64_t>(1023 + 62 - s) << 52;
         double scale;
         std::memcpy(&scale, &scaleBits, sizeof scale);
         j = static_cast<int>(scale / static_cast<double>(static_cast<int64_t>(m >> 11)) + 0.5);
         const I128 A = static_cast<I128>(static_cast<U128>(m) << 62); // a 2^-(s + 1)
         I128 numerator =
-            (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 55);
-        I128 denominator = A + (static_cast<I128>(j) << (118 - s));
+            (FixedOne >> (s + 1)) - static_cast<I128>((static_cast<U128>(m) * j) << 52);
+        I128 denominator = A + (static_cast<I128>(j) << (115 - s));
         if (denominator < FixedOne) {
             numerator *= 2;
             denominator *= 2;
         }
-        w = Mul(numerator, FastReciprocal(denominator));
+        w = FastQuotient(numerator, denominator);
     }
-    // Every product below is of numbers >= 0: w's sign is put back at the end.
+    // The tail in doubles runs beside the products, and joins only in the last sum.
+    const double wd = ToDouble(w), ud = wd * wd;
+    const double tail = ((wd * ud) * (ud * ud)) * (-1.0 / 7 + ud * (1.0 / 9 - ud * (1.0 / 11)));
+    // The products are of numbers >= 0: w's sign is put back after.
     const I128 wMagnitude = w < 0 ? -w : w;
     const I128 u = UMul(wMagnitude, wMagnitude);
-    const double ud = ToDouble(u), ud2 = ud * ud;
-    const double d = ud * ((1.0 / 9 - ud * (1.0 / 11)) + ud2 * (1.0 / 13 - ud * (1.0 / 15)));
-    I128 h = FixedOne / 7 - FromDouble(d);
-    h = FixedOne / 5 - UMul(u, h);
-    h = FixedOne / 3 - UMul(u, h);
-    const I128 cubic = UMul(UMul(wMagnitude, u), h); // |w| - |atan w|
-    I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic);
+    const I128 cubic = UMul(UMul(wMagnitude, u), FixedOne / 3 - UMul(u, FixedOne / 5));
+    I128 value = table.ArcTan[j] + w + (w < 0 ? cubic : -cubic) + FromDouble(tail);
     if (inverted) value = table.HalfPi - value;
-    return RoundFast(value, 0, x < 0, result);
+    return RoundFast(value, 0, negative, result);
 }
 
 thread_local TPassCounts Counts{};
@@ -1400,7 +1470,11 @@ Extended Cos(double x) {
     return SineOrCosine<false>(x);
 }
 
-Extended Exp(Extended x) {
+namespace {
+
+// An argument the fast pass does not take, a result its rounding test leaves open, or the
+// tests' start at a precise pass: the whole way, out of line.
+[[gnu::noinline]] Extended ExpSlowly(Extended x) {
     if (x != x) return x;
     if (x > 11400) return std::numeric_limits<Extended>::infinity();
     if (x < -11400) return 0; // e^x < 2^-16446, under half the smallest subnormal
@@ -1408,24 +1482,63 @@ Extended Exp(Extended x) {
     // e^x within 2^-69 of 1, under half the gap on either side of 1 (2^-65 below).
     if (magnitude < 0x1p-70L) return 1;
     Extended result = 0;
-    Decide([&] { return ExpFast(x, result); }, [&] { return ExpAt<2>(x, result); },
-           [&] { return ExpAt<4>(x, result); }, [&] { return ExpAt<8>(x, result); });
+    Decide(
+        [&] {
+            uint64_t m;
+            int e;
+            Decompose(x, m, e);
+            TTwoLimbs bits;
+            if (!ExpFast(m, e, x < 0, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return ExpAt<2>(x, result); }, [&] { return ExpAt<4>(x, result); },
+        [&] { return ExpAt<8>(x, result); });
     return result;
 }
 
-Extended Log(double x) {
+} // namespace
+
+Extended Exp(Extended x) {
+    // The fast pass's common arguments picked out on the bits, without the x87's comparisons:
+    // a normal x (integer bit set, not an unnormal) with 2^-70 <= |x| < 2^13.
+    uint64_t m;
+    uint16_t top;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, sizeof top);
+    const int biased = top & 0x7FFF;
+    if (biased >= 16383 - 70 && biased < 16383 + 13 && (m >> 63) != 0 && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (ExpFast(m, biased - 16383 - 63, (top >> 15) != 0, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return ExpSlowly(x);
+}
+
+namespace {
+
+// Special values, a result the fast pass's rounding test leaves open, or the tests' start at
+// a precise pass: the whole way, out of line.
+[[gnu::noinline]] Extended LogSlowly(double x) {
     if (x != x) return x;
     if (x < 0) return std::numeric_limits<Extended>::quiet_NaN();
     if (x == 0) return -std::numeric_limits<Extended>::infinity();
     if (x == std::numeric_limits<double>::infinity()) return x;
     if (x == 1) return 0;
     Extended result = 0;
-    Decide([&] { return LogFast(x, result); }, [&] { return LogAt<2>(x, result); },
-           [&] { return LogAt<4>(x, result); }, [&] { return LogAt<8>(x, result); });
+    Decide(
+        [&] {
+            TTwoLimbs bits;
+            if (!LogFast(x, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return LogAt<2>(x, result); }, [&] { return LogAt<4>(x, result); },
+        [&] { return LogAt<8>(x, result); });
     return result;
 }
 
-Extended ArcTan(Extended x) {
+[[gnu::noinline]] Extended ArcTanSlowly(Extended x) {
     if (x != x) return x;
     const Extended magnitude = x < 0 ? -x : x;
     // |x| > 2^66: pi/2 - atan x < 1/|x| < 2^-66, an eighth of the last place of pi/2's
@@ -1434,10 +1547,48 @@ Extended ArcTan(Extended x) {
     // |x| < 2^-33: 0 < |x| - |atan x| < |x|^3/3 < 2^-67 |x|, under half the gap below x.
     if (magnitude < 0x1p-33L) return x;
     Extended result = 0;
-    Decide([&] { return magnitude != 1 && ArcTanFast(x, result); },
-           [&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
-           [&] { return ArcTanAt<8>(x, result); });
+    Decide(
+        [&] {
+            if (magnitude == 1) return false;
+            uint64_t m;
+            int e;
+            Decompose(x, m, e);
+            TTwoLimbs bits;
+            if (!ArcTanFast(m, e, x < 0, bits)) return false;
+            result = FromBits(bits);
+            return true;
+        },
+        [&] { return ArcTanAt<2>(x, result); }, [&] { return ArcTanAt<4>(x, result); },
+        [&] { return ArcTanAt<8>(x, result); });
     return result;
+}
+
+} // namespace
+
+Extended Log(double x) {
+    if (x > 0 && x < std::numeric_limits<double>::infinity() && x != 1 && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (LogFast(x, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return LogSlowly(x);
+}
+
+Extended ArcTan(Extended x) {
+    // The fast pass's common arguments picked out on the bits, without the x87's comparisons:
+    // a normal x (integer bit set, not an unnormal) with 2^-33 <= |x| < 2^66, |x| != 1.
+    uint64_t m;
+    uint16_t top;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, sizeof top);
+    const int biased = top & 0x7FFF;
+    if (biased >= 16383 - 33 && biased < 16383 + 66 && (m >> 63) != 0 &&
+        (biased != 16383 || m != 1ULL << 63) && FirstPass == 0) {
+        TTwoLimbs bits;
+        if (ArcTanFast(m, biased - 16383 - 63, (top >> 15) != 0, bits)) [[likely]]
+            return FromBits(bits);
+    }
+    return ArcTanSlowly(x);
 }
 
 } // namespace correctly_rounded
