@@ -2,6 +2,7 @@
 
 #include "figure/Svg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
