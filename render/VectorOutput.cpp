@@ -82,7 +82,9 @@ void DrawLine(cairo_t* cr, const TBitmap& bitmap, const TCanvasCall& call) {
 // The cell's ink as the bitmap has it, a rectangle for each run of a row: what the built-in
 // digits look like when no installed face draws the labels.
 void AddInkRuns(cairo_t* cr, const TCanvasCall& call) {
-    const TTextMask& mask = TextMaskOf(call.Font, call.Text);
+    // Named, as the mask lives in the rasteriser's cache, not in the font it is asked for.
+    const TTextFont font = call.Font;
+    const TTextMask& mask = TextMaskOf(font, call.Text);
     for (int row = 0; row < mask.Height; ++row) {
         const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(row) * mask.Width;
         for (int column = 0; column < mask.Width;) {

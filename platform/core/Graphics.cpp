@@ -135,7 +135,10 @@ int TCanvas::TextWidth(const std::string& text) const {
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (OnTextOut) OnTextOut(x, y, text);
-    const TTextMask& mask = TextMaskOf(Font, text);
+    // A font of the rasteriser's own, named: the mask lives in the rasteriser's cache, not in
+    // the font it is asked for.
+    const TTextFont font = Font;
+    const TTextMask& mask = TextMaskOf(font, text);
     int width = mask.Width;
     int height = mask.Height;
     // The pen moves past the text; coordinates wrap in 32 bits as the platform's do.
