@@ -26,13 +26,18 @@ namespace {
 
 // The face the figure's text is painted in, the one its SVG names first. Every file of a
 // figure is laid out by its metrics, so none is written without it.
-const CairoFace& FigureFace() {
+TTextFace FigureFontFile() {
     TFont font;
     font.Name = "DejaVu Sans";
     font.Height = -12;
     const TTextFace face = TextFaceOf(font);
     if (face.Path.empty())
         throw std::runtime_error("no DejaVu Sans font to lay the figure's text out with");
+    return face;
+}
+
+const CairoFace& FigureFace() {
+    const TTextFace face = FigureFontFile();
     const CairoFace* made = CairoFaceOf(face.Path, face.Index);
     if (!made) CairoFailed("no font face from " + face.Path);
     return *made;
@@ -200,12 +205,7 @@ namespace {
 // figure is written without it.
 FT_Face MeasuringFace() {
     static FT_Face face = [] {
-        TFont font;
-        font.Name = "DejaVu Sans";
-        font.Height = -12;
-        const TTextFace file = TextFaceOf(font);
-        if (file.Path.empty())
-            throw std::runtime_error("no DejaVu Sans font to lay the figure's text out with");
+        const TTextFace file = FigureFontFile();
         FT_Library library = nullptr;
         FT_Face made = nullptr;
         if (FT_Init_FreeType(&library) != 0 ||

@@ -179,20 +179,6 @@ void AppendNumber(std::string& out, double value) {
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// A field as CSV holds it: quoted when it has a comma, a quote or a line break.
-void AppendField(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 std::string FigureTable(const TFigure& figure, const std::string& storedLine) {
     std::string out = "# " + VersionLine() + ": the samples of a figure\n";
     out += "# " + storedLine + "\n";
@@ -213,7 +199,7 @@ std::string FigureTable(const TFigure& figure, const std::string& storedLine) {
                 out += ",ok\n";
             } else {
                 out += ",,,";
-                AppendField(out, curve.MessageOf(sample));
+                AppendCsvField(out, curve.MessageOf(sample));
                 out += '\n';
             }
         }

@@ -28,6 +28,9 @@ struct TPlaneCopy {
     TStoredTexts Texts;
 };
 
+// A field as CSV holds it: quoted when it has a comma, a quote or a line break.
+void AppendCsvField(std::string& out, const std::string& text);
+
 // The table of samples as CSV: '#' lines with the inputs, the header, one row per sample.
 std::string EncodeTable(const TPlaneCopy& figure);
 

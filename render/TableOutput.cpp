@@ -28,20 +28,6 @@ void AppendPixel(std::string& out, std::optional<int32_t> pixel) {
     if (pixel) out += std::to_string(*pixel);
 }
 
-// A field as CSV holds it: quoted when it has a comma, a quote or a line break.
-void AppendField(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 } // namespace
 
 std::string EncodeTable(const TPlaneCopy& figure) {
@@ -66,9 +52,22 @@ std::string EncodeTable(const TPlaneCopy& figure) {
             out += ",ok\n";
         } else {
             out += ",,,,,";
-            AppendField(out, sample.Message);
+            AppendCsvField(out, sample.Message);
             out += '\n';
         }
     }
     return out;
+}
+
+void AppendCsvField(std::string& out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
