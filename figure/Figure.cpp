@@ -225,13 +225,13 @@ struct TGridLabels {
 
 class TFigureBuilder {
   public:
-    TFigureBuilder(const TFigureSpec& spec, const TTextWidth& width, TFigure& figure)
-        : spec_(spec), figure_(figure), layout_{width, ColoursOf(spec.Theme), 10.0, {}} {}
+    TFigureBuilder(const TFigureDesign& design, const TTextWidth& width, TFigure& figure)
+        : design_(design), figure_(figure), layout_{width, ColoursOf(design.Theme), 10.0, {}} {}
 
     void Build();
 
   private:
-    const TFigureSpec& spec_;
+    const TFigureDesign& design_;
     TFigure& figure_;
     TLayout layout_;
     TBox area_;
@@ -330,20 +330,20 @@ TNiceStep TFigureBuilder::AxisStep(bool horizontal) {
 }
 
 void TFigureBuilder::LayOut(const TWorldWindow& window) {
-    const TPageSize& page = spec_.Size;
+    const TPageSize& page = design_.Size;
     const double font = layout_.Font;
     const double line = LineHeight(font);
     double top = pad_ + (title_.empty() ? 0.0 : LineHeight(titleSize_) + 0.8 * font);
     double left = pad_, right = pad_, bottom = pad_;
-    if (spec_.Grid == TGridKind::Polar) {
+    if (design_.Grid == TGridKind::Polar) {
         double widest = 0;
         for (int64_t k = 0; k < 24; ++k)
-            widest = std::max(widest, layout_.Width(AngleLabel(k, 12, spec_.Angles), font));
+            widest = std::max(widest, layout_.Width(AngleLabel(k, 12, design_.Angles), font));
         top += line + gap_;
         bottom += line + gap_;
         left += widest + gap_;
         right += widest + gap_;
-    } else if (spec_.Grid == TGridKind::Cartesian) {
+    } else if (design_.Grid == TGridKind::Cartesian) {
         // The labels' sizes depend on the steps, which depend on the plot's size: settle them
         // by laying out again while the room the labels need grows.
         double labelWidth = layout_.Width("−0.00", font), halfLast = labelWidth / 2;
@@ -377,27 +377,27 @@ void TFigureBuilder::LayOut(const TWorldWindow& window) {
 
 void TFigureBuilder::Build() {
     // --- The inputs -----------------------------------------------------------------------
-    if (spec_.Curves.empty()) {
+    if (design_.Curves.empty()) {
         figure_.Error = "no curve to draw";
         return;
     }
-    if (spec_.Curves.size() > MaxFigureCurves) {
+    if (design_.Curves.size() > MaxFigureCurves) {
         figure_.Error = "at most " + std::to_string(MaxFigureCurves) + " curves in one figure";
         return;
     }
-    const TPageSize& page = spec_.Size;
+    const TPageSize& page = design_.Size;
     if (!(page.Width >= PointsPerInch && page.Width <= 100 * PointsPerInch &&
           page.Height >= PointsPerInch && page.Height <= 100 * PointsPerInch)) {
         figure_.Error = "the page's sides must be from 1 in to 100 in";
         return;
     }
-    if (!(spec_.LineWidth > 0 && spec_.LineWidth <= 50)) {
+    if (!(design_.LineWidth > 0 && design_.LineWidth <= 50)) {
         figure_.Error = "the line width must be more than 0 and at most 50 pt";
         return;
     }
     int64_t samples = 0;
-    for (size_t i = 0; i < spec_.Curves.size(); ++i) {
-        const TFigureCurve& curve = spec_.Curves[i];
+    for (size_t i = 0; i < design_.Curves.size(); ++i) {
+        const TFigureCurve& curve = design_.Curves[i];
         const std::string which = "curve " + std::to_string(i + 1) + ": ";
         if (curve.Segments < 1 || curve.Segments > MaxFigureSegments) {
             figure_.Error = which + "the number of segments must be from 1 to " +
@@ -425,8 +425,8 @@ void TFigureBuilder::Build() {
                         std::to_string(MaxFigureSamples - 1);
         return;
     }
-    if (spec_.Window) {
-        const TWorldWindow& w = *spec_.Window;
+    if (design_.Window) {
+        const TWorldWindow& w = *design_.Window;
         const double largest =
             std::max({std::fabs(w.X1), std::fabs(w.X2), std::fabs(w.Y1), std::fabs(w.Y2)});
         if (!(std::isfinite(largest) && largest <= 1e300)) {
@@ -445,13 +445,14 @@ void TFigureBuilder::Build() {
     }
 
     // --- The samples ----------------------------------------------------------------------
-    for (size_t i = 0; i < spec_.Curves.size(); ++i) {
-        const TFigureCurve& curve = spec_.Curves[i];
+    for (size_t i = 0; i < design_.Curves.size(); ++i) {
+        const TFigureCurve& curve = design_.Curves[i];
         figure_.Curves.push_back(SampleCurve(curve.Formula, curve.T1, curve.T2, curve.Segments));
         const std::string& report = figure_.Curves.back().Report;
         if (!report.empty())
             figure_.Notes.push_back(
-                (spec_.Curves.size() > 1 ? "curve " + std::to_string(i + 1) + ": " : "") + report);
+                (design_.Curves.size() > 1 ? "curve " + std::to_string(i + 1) + ": " : "") +
+                report);
     }
 
     // --- The page -------------------------------------------------------------------------
@@ -464,17 +465,17 @@ void TFigureBuilder::Build() {
     list.Width = page.Width;
     list.Height = page.Height;
     list.Background = layout_.Colours.Background;
-    if (spec_.Title)
-        title_ = *spec_.Title;
-    else if (spec_.Curves.size() == 1)
-        title_ = "r = " + spec_.Curves.front().Formula;
+    if (design_.Title)
+        title_ = *design_.Title;
+    else if (design_.Curves.size() == 1)
+        title_ = "r = " + design_.Curves.front().Formula;
     if (!title_.empty()) title_ = FitText(title_, titleSize_, page.Width - 2 * pad_, layout_.Width);
 
     TWorldWindow window;
-    if (spec_.Window) {
-        window = *spec_.Window;
+    if (design_.Window) {
+        window = *design_.Window;
     } else {
-        const TWindowChoice choice = AutomaticWindow(figure_.Curves, spec_.Negative);
+        const TWindowChoice choice = AutomaticWindow(figure_.Curves, design_.Negative);
         window = choice.Window;
         preferredStep_ = choice.Step;
     }
@@ -495,25 +496,25 @@ void TFigureBuilder::Build() {
         std::clamp(static_cast<int32_t>(std::ceil(std::log10(0.5 / tolerance))), 6, 12);
 
     // The title just above the plot and the labels over it, however the plot was centred.
-    const double overPlot = spec_.Grid == TGridKind::Polar       ? LineHeight(layout_.Font) + gap_
-                            : spec_.Grid == TGridKind::Cartesian ? LineHeight(layout_.Font) * 1.6
-                                                                 : 0.0;
+    const double overPlot = design_.Grid == TGridKind::Polar       ? LineHeight(layout_.Font) + gap_
+                            : design_.Grid == TGridKind::Cartesian ? LineHeight(layout_.Font) * 1.6
+                                                                   : 0.0;
     const double titleBaseline =
         std::max(pad_ + Ascent * titleSize_,
                  area_.Y0 - overPlot - 0.8 * layout_.Font - Descent * titleSize_);
     if (!title_.empty())
         AddText(layout_.MakeText(title_, {page.Width / 2, titleBaseline}, TTextAlign::Middle,
                                  titleSize_, TTextRole::Title, layout_.Colours.Text));
-    if (spec_.Grid == TGridKind::Polar) PolarGrid();
-    if (spec_.Grid == TGridKind::Cartesian) CartesianGrid(AxisStep(true), AxisStep(false));
+    if (design_.Grid == TGridKind::Polar) PolarGrid();
+    if (design_.Grid == TGridKind::Cartesian) CartesianGrid(AxisStep(true), AxisStep(false));
     Curves();
-    if (spec_.Grid != TGridKind::None) {
+    if (design_.Grid != TGridKind::None) {
         TRect frame;
         frame.Box = area_;
         frame.Stroke = AxisStroke();
         list.Items.push_back(frame);
     }
-    if (spec_.Legend.value_or(spec_.Curves.size() > 1)) Legend();
+    if (design_.Legend.value_or(design_.Curves.size() > 1)) Legend();
     figure_.Ok = true;
 }
 
@@ -674,7 +675,7 @@ void TFigureBuilder::PolarGrid() {
     });
     const TBox pageBox{0, 0, List().Width, List().Height};
     for (const TRayLabel& ray : labels) {
-        const std::string text = AngleLabel(ray.K, divisions, spec_.Angles);
+        const std::string text = AngleLabel(ray.K, divisions, design_.Angles);
         const double eps = 1e-6 * (1 + std::fabs(ray.Exit.X) + std::fabs(ray.Exit.Y));
         const bool onRight = std::fabs(ray.Exit.X - area_.X1) < eps;
         const bool onLeft = std::fabs(ray.Exit.X - area_.X0) < eps;
@@ -743,16 +744,17 @@ void TFigureBuilder::CartesianGrid(TNiceStep xStep, TNiceStep yStep) {
 }
 
 TStroke TFigureBuilder::CurveStroke(size_t curve, bool negative) const {
-    const TFigureCurve& spec = spec_.Curves[curve];
+    const TFigureCurve& design = design_.Curves[curve];
     TStroke stroke;
-    stroke.Colour = spec.Colour.value_or(PaletteColour(curve, spec_.Theme));
-    stroke.Width = spec_.LineWidth;
+    stroke.Colour = design.Colour.value_or(PaletteColour(curve, design_.Theme));
+    stroke.Width = design_.LineWidth;
     stroke.Round = true;
-    std::vector<double> pattern = spec.Dash;
+    std::vector<double> pattern = design.Dash;
     if (negative)
-        pattern = spec.Dash.empty() ? std::vector<double>{3, 2.5} : std::vector<double>{0.01, 2.5};
+        pattern =
+            design.Dash.empty() ? std::vector<double>{3, 2.5} : std::vector<double>{0.01, 2.5};
     for (double& length : pattern)
-        length *= spec_.LineWidth;
+        length *= design_.LineWidth;
     stroke.Dash = pattern;
     return stroke;
 }
@@ -813,7 +815,7 @@ void TFigureBuilder::Curves() {
         for (size_t k = 0; k < samples.size(); ++k) {
             bool finite = samples[k].Defined();
             if (finite) mapped[k] = Mapped(m, samples[k].X, samples[k].Y, finite);
-            usable[k] = finite && !(spec_.Negative == TNegativeR::Omit && samples[k].R < 0);
+            usable[k] = finite && !(design_.Negative == TNegativeR::Omit && samples[k].R < 0);
         }
         const TStroke solid = CurveStroke(c, false), dashed = CurveStroke(c, true);
         // Runs of usable samples; in the dashed mode each run splits where the sign of r
@@ -829,12 +831,12 @@ void TFigureBuilder::Curves() {
             size_t end = k;
             while (end + 1 < samples.size() && usable[end + 1])
                 ++end;
-            if (spec_.Negative != TNegativeR::Dashed || end == k) {
+            if (design_.Negative != TNegativeR::Dashed || end == k) {
                 points.assign(mapped.begin() + k, mapped.begin() + end + 1);
                 index.resize(end - k + 1);
                 for (size_t i = k; i <= end; ++i)
                     index[i - k] = static_cast<int32_t>(i);
-                const bool negative = spec_.Negative == TNegativeR::Dashed && samples[k].R < 0;
+                const bool negative = design_.Negative == TNegativeR::Dashed && samples[k].R < 0;
                 CurvePiece(c, points, index, negative ? dashed : solid);
             } else {
                 size_t start = k;
@@ -862,7 +864,7 @@ void TFigureBuilder::Legend() {
     const double maxLabel = std::max(4 * font, area_.Width() * 0.6 - sample - 3 * inset);
     std::vector<std::string> labels;
     double widest = 0;
-    for (const TFigureCurve& curve : spec_.Curves) {
+    for (const TFigureCurve& curve : design_.Curves) {
         labels.push_back(FitText(curve.Label.empty() ? "r = " + curve.Formula : curve.Label, font,
                                  maxLabel, layout_.Width));
         widest = std::max(widest, layout_.Width(labels.back(), font));
@@ -928,8 +930,8 @@ double LabelFontSize(const TPageSize& size) {
     return std::clamp(std::min(size.Width, size.Height) / 36.0, 8.0, 14.0);
 }
 
-TFigure BuildFigure(const TFigureSpec& spec, const TTextWidth& textWidth) {
+TFigure BuildFigure(const TFigureDesign& design, const TTextWidth& textWidth) {
     TFigure figure;
-    TFigureBuilder(spec, textWidth, figure).Build();
+    TFigureBuilder(design, textWidth, figure).Build();
     return figure;
 }

@@ -37,7 +37,7 @@ struct TWorldWindow {
     double X1 = -1.0, X2 = 1.0, Y1 = -1.0, Y2 = 1.0;
 };
 
-struct TFigureSpec {
+struct TFigureDesign {
     std::vector<TFigureCurve> Curves;
     // Empty: a square around every curve's points with a margin, on grid steps. Either way
     // the window shown is widened, about its centre, to the plot area's shape, so that x and
@@ -77,9 +77,9 @@ struct TFigure {
 
 inline constexpr size_t MaxFigureCurves = 16;
 
-// Checks the spec, samples the curves and lays the figure out; textWidth measures every label
+// Checks the design, samples the curves and lays the figure out; textWidth measures every label
 // (EstimateTextWidth unless a real font's metrics are given).
-TFigure BuildFigure(const TFigureSpec& spec, const TTextWidth& textWidth = EstimateTextWidth);
+TFigure BuildFigure(const TFigureDesign& design, const TTextWidth& textWidth = EstimateTextWidth);
 
 // The Okabe–Ito colours in their order; the first, black, takes the theme's text colour.
 TRgba PaletteColour(size_t index, TTheme theme);

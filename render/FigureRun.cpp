@@ -64,7 +64,7 @@ T Choice(const std::string& text, const char* option,
 constexpr double LargestPixels = 25e6;
 
 struct TFigureRequest {
-    TFigureSpec Spec;
+    TFigureDesign Design;
     double Dpi = 300;
 };
 
@@ -95,33 +95,33 @@ TFigureRequest RequestOf(const TFigureWords& words) {
     for (const std::vector<TFigureWord>& curve : words.Curves)
         std::for_each(curve.begin(), curve.end(), refuseText);
     TFigureRequest request;
-    TFigureSpec& spec = request.Spec;
+    TFigureDesign& design = request.Design;
     const std::vector<TFigureWord>& shared = words.Shared;
     if (const std::string* dpi = Last(shared, "--dpi"))
         request.Dpi = Checked(ReadNumberIn(*dpi, "--dpi", 36, 2400));
     if (const std::string* size = Last(shared, "--size"))
-        spec.Size = Checked(ReadPageSize(*size, request.Dpi));
+        design.Size = Checked(ReadPageSize(*size, request.Dpi));
     if (const std::string* width = Last(shared, "--line-width"))
-        spec.LineWidth = Checked(ReadNumberIn(*width, "--line-width", 0.05, 20));
+        design.LineWidth = Checked(ReadNumberIn(*width, "--line-width", 0.05, 20));
     if (const std::string* theme = Last(shared, "--theme"))
-        spec.Theme = Choice<TTheme>(*theme, "--theme",
-                                    {{"light", TTheme::Light},
-                                     {"dark", TTheme::Dark},
-                                     {"transparent", TTheme::Transparent}});
+        design.Theme = Choice<TTheme>(*theme, "--theme",
+                                      {{"light", TTheme::Light},
+                                       {"dark", TTheme::Dark},
+                                       {"transparent", TTheme::Transparent}});
     if (const std::string* grid = Last(shared, "--grid"))
-        spec.Grid = Choice<TGridKind>(*grid, "--grid",
-                                      {{"polar", TGridKind::Polar},
-                                       {"cartesian", TGridKind::Cartesian},
-                                       {"none", TGridKind::None}});
+        design.Grid = Choice<TGridKind>(*grid, "--grid",
+                                        {{"polar", TGridKind::Polar},
+                                         {"cartesian", TGridKind::Cartesian},
+                                         {"none", TGridKind::None}});
     if (const std::string* angles = Last(shared, "--angles"))
-        spec.Angles = Choice<TAngleUnit>(
+        design.Angles = Choice<TAngleUnit>(
             *angles, "--angles", {{"pi", TAngleUnit::Pi}, {"degrees", TAngleUnit::Degrees}});
     if (const std::string* negative = Last(shared, "--negative-r"))
-        spec.Negative = Choice<TNegativeR>(*negative, "--negative-r",
-                                           {{"draw", TNegativeR::Draw},
-                                            {"dashed", TNegativeR::Dashed},
-                                            {"omit", TNegativeR::Omit}});
-    if (const std::string* title = Last(shared, "--title")) spec.Title = *title;
+        design.Negative = Choice<TNegativeR>(*negative, "--negative-r",
+                                             {{"draw", TNegativeR::Draw},
+                                              {"dashed", TNegativeR::Dashed},
+                                              {"omit", TNegativeR::Omit}});
+    if (const std::string* title = Last(shared, "--title")) design.Title = *title;
     const char* bounds[] = {"--x1", "--x2", "--y1", "--y2"};
     int given = 0;
     for (const char* bound : bounds)
@@ -129,7 +129,7 @@ TFigureRequest RequestOf(const TFigureWords& words) {
     if (given != 0 && given != 4)
         throw TUsageError("a figure's window takes all of --x1, --x2, --y1 and --y2, or none");
     if (given == 4)
-        spec.Window = TWorldWindow{
+        design.Window = TWorldWindow{
             Constant(*Last(shared, "--x1"), "--x1"), Constant(*Last(shared, "--x2"), "--x2"),
             Constant(*Last(shared, "--y1"), "--y1"), Constant(*Last(shared, "--y2"), "--y2")};
     // No --formula: the plane's own default curve.
@@ -145,15 +145,16 @@ TFigureRequest RequestOf(const TFigureWords& words) {
             ApplyCurveWord(curve, word);
         for (const TFigureWord& word : curveWords)
             ApplyCurveWord(curve, word);
-        spec.Curves.push_back(std::move(curve));
+        design.Curves.push_back(std::move(curve));
     }
     return request;
 }
 
 // Throws TUsageError for a PNG larger than a figure's may be; the vector files have no pixels.
 void CheckPixels(const TFigureRequest& request) {
-    const double pixels = static_cast<double>(FigurePixels(request.Spec.Size.Width, request.Dpi)) *
-                          FigurePixels(request.Spec.Size.Height, request.Dpi);
+    const double pixels =
+        static_cast<double>(FigurePixels(request.Design.Size.Width, request.Dpi)) *
+        FigurePixels(request.Design.Size.Height, request.Dpi);
     if (pixels > LargestPixels)
         throw TUsageError(Format("--size at --dpi %g makes %.0f pixels, more than a figure's "
                                  "PNG may have (%.0f)",
@@ -208,9 +209,9 @@ std::string FigureTable(const TFigure& figure, const std::string& storedLine) {
 }
 
 std::string PdfTitle(const TFigureRequest& request) {
-    std::string title = request.Spec.Title.value_or("");
-    if (title.empty() && request.Spec.Curves.size() == 1)
-        title = "r = " + request.Spec.Curves.front().Formula;
+    std::string title = request.Design.Title.value_or("");
+    if (title.empty() && request.Design.Curves.size() == 1)
+        title = "r = " + request.Design.Curves.front().Formula;
     return title.empty() ? "polarcurve" : "polarcurve: " + title;
 }
 
@@ -243,7 +244,7 @@ struct TDrawnFigure {
 bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
     drawn.Request = RequestOf(words);
     run.Stage = "drawing the figure";
-    drawn.Figure = BuildFigure(drawn.Request.Spec, FigureTextWidth);
+    drawn.Figure = BuildFigure(drawn.Request.Design, FigureTextWidth);
     if (!drawn.Figure.Ok) {
         run.Warn("polarcurve-render: " + drawn.Figure.Error);
         return false;

@@ -42,16 +42,16 @@ void Keep(const std::string& name, const TFigure& figure) {
 
 struct TScenario {
     const char* Name;
-    std::function<TFigureSpec()> Spec;
+    std::function<TFigureDesign()> Design;
     std::function<void(const TFigure&)> Expect;
 };
 
 const TScenario Scenarios[] = {
     {"rose-polar-pi",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("3*sin(6*t)")};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("3*sin(6*t)")};
+         return design;
      },
      [](const TFigure& f) {
          EXPECT_EQ(TextsOf(f.List, TTextRole::Title).at(0)->Text, "r = 3*sin(6*t)");
@@ -72,9 +72,9 @@ const TScenario Scenarios[] = {
      }},
     {"lemniscate",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("sqrt(cos(2*t))")};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("sqrt(cos(2*t))")};
+         return design;
      },
      [](const TFigure& f) {
          // Two lobes, each broken where cos 2t < 0: pieces at t in [0, pi/4], [3pi/4, 5pi/4]
@@ -92,11 +92,11 @@ const TScenario Scenarios[] = {
      }},
     {"cardioid-and-circle",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("1+cos(t)"), Curve("1")};
-         spec.Curves[1].Label = "unit circle";
-         spec.Curves[1].Dash = {4, 2};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("1+cos(t)"), Curve("1")};
+         design.Curves[1].Label = "unit circle";
+         design.Curves[1].Dash = {4, 2};
+         return design;
      },
      [](const TFigure& f) {
          EXPECT_TRUE(TextsOf(f.List, TTextRole::Title).empty());
@@ -119,11 +119,11 @@ const TScenario Scenarios[] = {
      }},
     {"spiral-degrees",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("t/3", 0, 6 * Pi, 2000)};
-         spec.Angles = TAngleUnit::Degrees;
-         spec.Size = {16 * PointsPerCm, 16 * PointsPerCm};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("t/3", 0, 6 * Pi, 2000)};
+         design.Angles = TAngleUnit::Degrees;
+         design.Size = {16 * PointsPerCm, 16 * PointsPerCm};
+         return design;
      },
      [](const TFigure& f) {
          EXPECT_EQ(f.RayDivisions, 12); // 16 cm: rays every 15 degrees
@@ -136,11 +136,11 @@ const TScenario Scenarios[] = {
      }},
     {"dark-theme",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("2*cos(3*t)"), Curve("1.5"), Curve("0.5+t/8")};
-         spec.Theme = TTheme::Dark;
-         spec.Size = {10 * PointsPerCm, 7.5 * PointsPerCm};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("2*cos(3*t)"), Curve("1.5"), Curve("0.5+t/8")};
+         design.Theme = TTheme::Dark;
+         design.Size = {10 * PointsPerCm, 7.5 * PointsPerCm};
+         return design;
      },
      [](const TFigure& f) {
          EXPECT_EQ(f.List.Background, (TRgba{0x1C, 0x1C, 0x1E, 255}));
@@ -160,11 +160,11 @@ const TScenario Scenarios[] = {
      }},
     {"cartesian-tiny-window",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("0.00004*sin(3*t)")};
-         spec.Grid = TGridKind::Cartesian;
-         spec.Window = TWorldWindow{-5e-5, 5e-5, -5e-5, 5e-5};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("0.00004*sin(3*t)")};
+         design.Grid = TGridKind::Cartesian;
+         design.Window = TWorldWindow{-5e-5, 5e-5, -5e-5, 5e-5};
+         return design;
      },
      [](const TFigure& f) {
          const std::vector<std::string> x = Strings(TextsOf(f.List, TTextRole::TickX));
@@ -180,12 +180,12 @@ const TScenario Scenarios[] = {
      }},
     {"cartesian-limacon-dashed",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("1+2*cos(t)")};
-         spec.Grid = TGridKind::Cartesian;
-         spec.Negative = TNegativeR::Dashed;
-         spec.Size = {15 * PointsPerCm, 10 * PointsPerCm};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("1+2*cos(t)")};
+         design.Grid = TGridKind::Cartesian;
+         design.Negative = TNegativeR::Dashed;
+         design.Size = {15 * PointsPerCm, 10 * PointsPerCm};
+         return design;
      },
      [](const TFigure& f) {
          // The inner loop, where r < 0, dashed; the outer solid.
@@ -201,10 +201,10 @@ const TScenario Scenarios[] = {
      }},
     {"reciprocal-sine",
      [] {
-         TFigureSpec spec;
-         spec.Curves = {Curve("1/sin(t)", -Pi, Pi, 1000)};
-         spec.Window = TWorldWindow{-4, 4, -4, 4};
-         return spec;
+         TFigureDesign design;
+         design.Curves = {Curve("1/sin(t)", -Pi, Pi, 1000)};
+         design.Window = TWorldWindow{-4, 4, -4, 4};
+         return design;
      },
      [](const TFigure& f) {
          // y = 1 and y = -1, broken at t = 0 and cut far off the page near t = -pi and pi.
@@ -222,14 +222,14 @@ class FigureScenario : public testing::TestWithParam<TScenario> {};
 
 TEST_P(FigureScenario, DrawsTheSamplesWithClearLabels) {
     const TScenario& scenario = GetParam();
-    const TFigureSpec spec = scenario.Spec();
-    const TFigure figure = BuildFigure(spec);
+    const TFigureDesign design = scenario.Design();
+    const TFigure figure = BuildFigure(design);
     ASSERT_TRUE(figure.Ok) << figure.Error;
     Keep(scenario.Name, figure);
     ExpectLabelsClear(figure.List);
     ExpectCurvesAreTheSamples(figure, [&](int32_t c, int32_t k) {
         const TFigureSample& s = figure.Curves[c].Samples[k];
-        return s.Defined() && !(spec.Negative == TNegativeR::Omit && s.R < 0);
+        return s.Defined() && !(design.Negative == TNegativeR::Omit && s.R < 0);
     });
     // Every text reads at 8 pt or more on paper.
     for (const TText* text : ItemsOf<TText>(figure.List))
@@ -254,12 +254,12 @@ TEST(CartesianGrid, LabelsEveryTickFromEndToEnd) {
     for (const TWorldWindow& window : windows) {
         for (const TPageSize size :
              {TPageSize{340, 340}, TPageSize{600, 300}, TPageSize{200, 260}}) {
-            TFigureSpec spec;
-            spec.Curves = {Curve("1")};
-            spec.Grid = TGridKind::Cartesian;
-            spec.Window = window;
-            spec.Size = size;
-            const TFigure f = BuildFigure(spec);
+            TFigureDesign design;
+            design.Curves = {Curve("1")};
+            design.Grid = TGridKind::Cartesian;
+            design.Window = window;
+            design.Size = size;
+            const TFigure f = BuildFigure(design);
             ASSERT_TRUE(f.Ok) << f.Error;
             SCOPED_TRACE(testing::Message() << window.X1 << ".." << window.X2 << " on "
                                             << size.Width << "x" << size.Height);
@@ -297,11 +297,11 @@ TEST(CartesianGrid, LabelsEveryTickFromEndToEnd) {
 TEST(PolarGrid, ThinsRayLabelsOnASmallFigureAndKeepsThemOffEachOther) {
     for (double side : {72 * 2.0, 72 * 3.0, 340.0, 720.0}) {
         for (TAngleUnit unit : {TAngleUnit::Pi, TAngleUnit::Degrees}) {
-            TFigureSpec spec;
-            spec.Curves = {Curve("2+sin(5*t)")};
-            spec.Angles = unit;
-            spec.Size = {side, side * 0.8};
-            const TFigure f = BuildFigure(spec);
+            TFigureDesign design;
+            design.Curves = {Curve("2+sin(5*t)")};
+            design.Angles = unit;
+            design.Size = {side, side * 0.8};
+            const TFigure f = BuildFigure(design);
             ASSERT_TRUE(f.Ok) << f.Error;
             ExpectLabelsClear(f.List);
             const std::vector<std::string> angles = Strings(TextsOf(f.List, TTextRole::RayAngle));
@@ -312,10 +312,10 @@ TEST(PolarGrid, ThinsRayLabelsOnASmallFigureAndKeepsThemOffEachOther) {
 
 TEST(NegativeR, DrawDashedOrOmit) {
     for (TNegativeR mode : {TNegativeR::Draw, TNegativeR::Dashed, TNegativeR::Omit}) {
-        TFigureSpec spec;
-        spec.Curves = {Curve("1+2*cos(t)")};
-        spec.Negative = mode;
-        const TFigure f = BuildFigure(spec);
+        TFigureDesign design;
+        design.Curves = {Curve("1+2*cos(t)")};
+        design.Negative = mode;
+        const TFigure f = BuildFigure(design);
         ASSERT_TRUE(f.Ok);
         ExpectCurvesAreTheSamples(f, [&](int32_t, int32_t k) {
             return mode != TNegativeR::Omit || f.Curves[0].Samples[k].R >= 0;
@@ -329,41 +329,41 @@ TEST(NegativeR, DrawDashedOrOmit) {
 
 TEST(BuildFigure, RefusesWhatCannotBeDrawnInOneLine) {
     struct TCase {
-        std::function<void(TFigureSpec&)> Change;
+        std::function<void(TFigureDesign&)> Change;
         const char* Says;
     } const cases[] = {
-        {[](TFigureSpec& s) { s.Curves.clear(); }, "no curve"},
-        {[](TFigureSpec& s) { s.Curves[0].Formula = "3*sin("; }, "curve 1: the formula"},
-        {[](TFigureSpec& s) { s.Curves.push_back(Curve("t^^2")); }, "curve 2: the formula"},
-        {[](TFigureSpec& s) { s.Curves[0].Segments = 0; }, "segments must be from 1"},
-        {[](TFigureSpec& s) { s.Curves[0].Segments = 2'000'000; }, "segments must be from 1"},
-        {[](TFigureSpec& s) { s.Curves[0].T2 = INFINITY; }, "finite"},
-        {[](TFigureSpec& s) {
+        {[](TFigureDesign& s) { s.Curves.clear(); }, "no curve"},
+        {[](TFigureDesign& s) { s.Curves[0].Formula = "3*sin("; }, "curve 1: the formula"},
+        {[](TFigureDesign& s) { s.Curves.push_back(Curve("t^^2")); }, "curve 2: the formula"},
+        {[](TFigureDesign& s) { s.Curves[0].Segments = 0; }, "segments must be from 1"},
+        {[](TFigureDesign& s) { s.Curves[0].Segments = 2'000'000; }, "segments must be from 1"},
+        {[](TFigureDesign& s) { s.Curves[0].T2 = INFINITY; }, "finite"},
+        {[](TFigureDesign& s) {
              s.Window = TWorldWindow{1, 1, 0, 1};
          },
          "x1 must be less than x2"},
-        {[](TFigureSpec& s) {
+        {[](TFigureDesign& s) {
              s.Window = TWorldWindow{0, 1, 2, 1};
          },
          "y1 must be less than y2"},
-        {[](TFigureSpec& s) {
+        {[](TFigureDesign& s) {
              s.Window = TWorldWindow{1e9, 1e9 + 1e-3, 0, 1};
          },
          "too narrow"},
-        {[](TFigureSpec& s) {
+        {[](TFigureDesign& s) {
              s.Size = {72, 72};
          },
          "too small"},
-        {[](TFigureSpec& s) { s.LineWidth = 0; }, "line width"},
-        {[](TFigureSpec& s) { s.Curves.assign(17, Curve("1")); }, "at most 16 curves"},
-        {[](TFigureSpec& s) { s.Curves.assign(5, Curve("1", 0, 1, 1'000'000)); },
+        {[](TFigureDesign& s) { s.LineWidth = 0; }, "line width"},
+        {[](TFigureDesign& s) { s.Curves.assign(17, Curve("1")); }, "at most 16 curves"},
+        {[](TFigureDesign& s) { s.Curves.assign(5, Curve("1", 0, 1, 1'000'000)); },
          "too many samples"},
     };
     for (const auto& c : cases) {
-        TFigureSpec spec;
-        spec.Curves = {Curve("3*sin(6*t)")};
-        c.Change(spec);
-        const TFigure f = BuildFigure(spec);
+        TFigureDesign design;
+        design.Curves = {Curve("3*sin(6*t)")};
+        c.Change(design);
+        const TFigure f = BuildFigure(design);
         EXPECT_FALSE(f.Ok) << c.Says;
         EXPECT_NE(f.Error.find(c.Says), std::string::npos) << f.Error;
         EXPECT_EQ(f.Error.find('\n'), std::string::npos);
@@ -371,12 +371,12 @@ TEST(BuildFigure, RefusesWhatCannotBeDrawnInOneLine) {
 }
 
 TEST(BuildFigure, CutsALongTitleAndLabelToThePageAndCleansBadText) {
-    TFigureSpec spec;
-    spec.Curves = {Curve("1", 0, 1, 10), Curve("1")};
-    spec.Curves[0].Label = std::string(1 << 20, 'x');
-    spec.Curves[1].Label = "bad \xFF\x01 byte";
-    spec.Title = std::string(100000, 'W');
-    const TFigure f = BuildFigure(spec);
+    TFigureDesign design;
+    design.Curves = {Curve("1", 0, 1, 10), Curve("1")};
+    design.Curves[0].Label = std::string(1 << 20, 'x');
+    design.Curves[1].Label = "bad \xFF\x01 byte";
+    design.Title = std::string(100000, 'W');
+    const TFigure f = BuildFigure(design);
     ASSERT_TRUE(f.Ok) << f.Error;
     ExpectLabelsClear(f.List);
     const std::string& title = TextsOf(f.List, TTextRole::Title).at(0)->Text;
@@ -386,13 +386,13 @@ TEST(BuildFigure, CutsALongTitleAndLabelToThePageAndCleansBadText) {
 
 // A real font's measure, here one wider than the estimate, moves the labels apart.
 TEST(BuildFigure, MeasuresLabelsWithTheWidthGiven) {
-    TFigureSpec spec;
-    spec.Curves = {Curve("3*sin(6*t)")};
-    spec.Grid = TGridKind::Cartesian;
+    TFigureDesign design;
+    design.Curves = {Curve("3*sin(6*t)")};
+    design.Grid = TGridKind::Cartesian;
     const TTextWidth wide = [](std::string_view text, double size) {
         return 1.5 * EstimateTextWidth(text, size);
     };
-    const TFigure f = BuildFigure(spec, wide);
+    const TFigure f = BuildFigure(design, wide);
     ASSERT_TRUE(f.Ok);
     for (const TText* text : ItemsOf<TText>(f.List))
         EXPECT_NEAR(text->Box.Width(), wide(text->Text, text->Size), 1e-9);

@@ -9,14 +9,14 @@
 namespace {
 
 TFigure Rose(const TWorldWindow& window, TGridKind grid = TGridKind::Polar) {
-    TFigureSpec spec;
+    TFigureDesign design;
     TFigureCurve curve;
     curve.Formula = "3*sin(6*t)";
     curve.Segments = 1000;
-    spec.Curves = {curve};
-    spec.Window = window;
-    spec.Grid = grid;
-    return BuildFigure(spec);
+    design.Curves = {curve};
+    design.Window = window;
+    design.Grid = grid;
+    return BuildFigure(design);
 }
 
 // The numbers of every <path d="..."> of the document, path by path.
@@ -98,12 +98,12 @@ TEST(FigureSvg, SameListSameBytesAndTextsStayText) {
 }
 
 TEST(FigureSvg, EscapesTextsAndTheStoredLine) {
-    TFigureSpec spec;
+    TFigureDesign design;
     TFigureCurve curve;
     curve.Formula = "1";
     curve.Label = "a<b & c>d";
-    spec.Curves = {curve, curve};
-    const std::string svg = WriteFigureSvg(BuildFigure(spec).List, "x");
+    design.Curves = {curve, curve};
+    const std::string svg = WriteFigureSvg(BuildFigure(design).List, "x");
     EXPECT_NE(svg.find(">a&lt;b &amp; c&gt;d</text>"), std::string::npos);
 
     struct TCase {
@@ -122,7 +122,7 @@ TEST(FigureSvg, EscapesTextsAndTheStoredLine) {
         std::string back;
         ASSERT_TRUE(UnescapeStoredLine(c.Escaped, back)) << c.Escaped;
         EXPECT_EQ(back, c.Bytes);
-        const std::string doc = WriteFigureSvg(BuildFigure(spec).List, c.Bytes);
+        const std::string doc = WriteFigureSvg(BuildFigure(design).List, c.Bytes);
         EXPECT_NE(doc.find("<metadata>" + c.Escaped + "</metadata>"), std::string::npos);
     }
     std::string back;
