@@ -58,7 +58,8 @@
     F(P, surface_status)                                                                           \
     F(P, svg_surface_create_for_stream)                                                            \
     F(P, svg_surface_set_document_unit)                                                            \
-    F(P, text_extents)
+    F(P, text_extents)                                                                             \
+    F(P, translate)
 
 // The functions this program calls, by their names without the cairo_ prefix.
 POLARCURVE_LIBRARY_TABLE(TCairo, cairo_, POLARCURVE_CAIRO_FUNCTIONS);

@@ -77,8 +77,8 @@ class TPainter {
     TPainter(cairo_t* cr, const TDisplayList& list, const CairoFace& face)
         : cr_(cr), list_(list), face_(face) {}
 
-    void Paint() {
-        if (list_.Background.A != 0) {
+    void Paint(bool backgroundUnder) {
+        if (list_.Background.A != 0 && !backgroundUnder) {
             SetColour(cr_, list_.Background);
             Cairo().paint(cr_);
         }
@@ -161,12 +161,26 @@ class TPainter {
     const CairoFace& face_;
 };
 
-void PaintOn(cairo_surface_t* surface, const TDisplayList& list, double scale) {
-    const CairoFace& face = FigureFace();
+// A raster (`firstRow` >= 0) is painted from that row of the page down, and the page's
+// background is left for the reader of its pixels to lay under them (TFigureRaster::Row):
+// filling every pixel costs more than all the rest of the painting, and a page is mostly
+// background. Its top-left pixel alone is painted, so that a library that paints nothing is
+// still caught.
+void PaintOn(cairo_surface_t* surface, const TDisplayList& list, double scale,
+             const CairoFace& face, int firstRow = -1) {
+    // Only an opaque background is laid under: under a translucent one the pixels would round
+    // otherwise than cairo's painting over it.
+    const bool backgroundUnder = firstRow >= 0 && list.Background.A == 255;
     cairo_t* cr = Cairo().create(surface);
     if (!cr) CairoFailed("no drawing context");
+    if (firstRow == 0 && backgroundUnder) {
+        Cairo().rectangle(cr, 0, 0, 1, 1);
+        SetColour(cr, list.Background);
+        Cairo().fill(cr);
+    }
+    if (firstRow > 0) Cairo().translate(cr, 0, -firstRow);
     Cairo().scale(cr, scale, scale);
-    TPainter(cr, list, face).Paint();
+    TPainter(cr, list, face).Paint(backgroundUnder);
     Cairo().show_page(cr);
     cairo_status_t status = Cairo().status(cr);
     Cairo().destroy(cr);
@@ -253,7 +267,9 @@ int FigurePixels(double points, double dpi) {
 }
 
 TFigureRaster::TFigureRaster(const TDisplayList& list, double dpi)
-    : width_(FigurePixels(list.Width, dpi)), height_(FigurePixels(list.Height, dpi)) {
+    : width_(FigurePixels(list.Width, dpi)), height_(FigurePixels(list.Height, dpi)),
+      // Only an opaque background is laid under the pixels (see PaintOn); none stays none.
+      background_(list.Background.A == 255 ? list.Background : TRgba{0, 0, 0, 0}) {
     // ARGB32 rows need no padding: cairo aligns them to the 4 bytes a pixel takes anyway.
     bytes_ = size_t{4} * width_ * height_;
     void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
@@ -261,13 +277,38 @@ TFigureRaster::TFigureRaster(const TDisplayList& list, double dpi)
     if (memory == MAP_FAILED) throw std::bad_alloc();
     pixels_ = static_cast<uint32_t*>(memory);
     try {
-        SurfacePointer surface = MadeSurface(Cairo().image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width_, height_,
-            4 * width_));
-        PaintOn(surface.get(), list, dpi / 72.0);
-        Cairo().surface_flush(surface.get());
-        // A page with a background is covered from corner to corner; a library that said it
-        // painted and left the corner empty painted nothing.
+        const CairoFace& face = FigureFace(); // looked up once, before two threads share it
+        // The two halves of the rows are painted at once, each on a surface of its own: cairo
+        // keeps nothing of one drawing that the other touches but its font caches, which it
+        // locks. Each half's pixels are the ones a whole page's would be, since they are only
+        // moved by whole pixels.
+        const int middle = height_ / 2;
+        std::exception_ptr failures[2];
+        auto paintRows = [&](int half, int y0, int y1) {
+            try {
+                SurfacePointer surface = MadeSurface(Cairo().image_surface_create_for_data(
+                    reinterpret_cast<unsigned char*>(pixels_ + size_t{1} * width_ * y0),
+                    CAIRO_FORMAT_ARGB32, width_, y1 - y0, 4 * width_));
+                PaintOn(surface.get(), list, dpi / 72.0, face, y0);
+                Cairo().surface_flush(surface.get());
+            } catch (...) {
+                failures[half] = std::current_exception();
+            }
+        };
+        std::thread top;
+        if (middle > 0) {
+            try {
+                top = std::thread(paintRows, 0, 0, middle);
+            } catch (const std::system_error&) {
+                paintRows(0, 0, middle); // no second thread to be had: one after the other
+            }
+        }
+        paintRows(1, middle, height_);
+        if (top.joinable()) top.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        // A library that said it painted the background's corner pixel and left it empty
+        // painted nothing.
         if (list.Background.A != 0 && (pixels_[0] >> 24) == 0) CairoFailed("it painted nothing");
     } catch (...) {
         // The surface is gone by now; the memory is the constructor's to give back.
@@ -280,12 +321,40 @@ TFigureRaster::~TFigureRaster() {
     munmap(pixels_, bytes_);
 }
 
-// Most of a page is opaque (or, on a transparent one, empty): those need no division.
+namespace {
+
+// x * y / 255 rounded as pixman rounds it, so that the background laid under a pixel gives
+// what painting the pixel over the background would have.
+uint32_t Multiply255(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+} // namespace
+
+// Most of a page is background, never painted: those pixels are the background's own colour.
+// Where something was painted, an opaque background goes under it (over, with premultiplied
+// channels), and only what is left not opaque needs a division.
 void TFigureRaster::Row(int y, uint8_t* out) const {
     const uint32_t* row = pixels_ + static_cast<size_t>(y) * width_;
+    const TRgba& page = background_;
     for (int x = 0; x < width_; ++x, out += 4) {
-        const uint32_t pixel = row[x];
-        const uint32_t a = pixel >> 24;
+        uint32_t pixel = row[x];
+        if (pixel == 0) {
+            out[0] = page.R;
+            out[1] = page.G;
+            out[2] = page.B;
+            out[3] = page.A;
+            continue;
+        }
+        uint32_t a = pixel >> 24;
+        if (a != 255 && page.A == 255) {
+            const uint32_t rest = 255 - a;
+            pixel = 0xFF000000u | (((pixel >> 16) & 0xFF) + Multiply255(page.R, rest)) << 16 |
+                    (((pixel >> 8) & 0xFF) + Multiply255(page.G, rest)) << 8 |
+                    ((pixel & 0xFF) + Multiply255(page.B, rest));
+            a = 255;
+        }
         if (a == 255) {
             out[0] = static_cast<uint8_t>(pixel >> 16);
             out[1] = static_cast<uint8_t>(pixel >> 8);
@@ -334,8 +403,9 @@ TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
     const size_t rowBytes = size_t{4} * raster.Width();
     std::vector<uint8_t> row(rowBytes), filtered(rowBytes + 1);
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    // The fastest level: on a page of lines and text it makes files about a quarter larger
+    // than the default level in under half the time.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         packed.Error = "zlib could not start";
         return packed;
     }
@@ -421,7 +491,7 @@ std::vector<uint8_t> EncodeFigurePng(const TFigureRaster& raster, double dpi,
     if (failure) std::rethrow_exception(failure);
     if (!top.Error.empty() || !bottom.Error.empty())
         throw std::runtime_error(top.Error.empty() ? bottom.Error : top.Error);
-    std::vector<uint8_t> packed = {0x78, 0x9C}; // deflate, 32 KiB window, default level
+    std::vector<uint8_t> packed = {0x78, 0x01}; // deflate, 32 KiB window, fastest level
     packed.insert(packed.end(), top.Bytes.begin(), top.Bytes.end());
     packed.insert(packed.end(), bottom.Bytes.begin(), bottom.Bytes.end());
     BigEndian32(packed, static_cast<uint32_t>(adler32_combine(
@@ -506,7 +576,7 @@ std::vector<uint8_t> EncodeFigurePdf(const TDisplayList& list, const std::string
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_KEYWORDS, storedLine.c_str());
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, FixedDate);
         Cairo().pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, FixedDate);
-        PaintOn(pdf, list, 1.0);
+        PaintOn(pdf, list, 1.0, FigureFace());
         FinishSurface(pdf, bytes, "%PDF-", "PDF");
     }
     PrefixDates(bytes);

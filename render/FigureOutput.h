@@ -34,6 +34,7 @@ class TFigureRaster {
 
   private:
     int width_ = 0, height_ = 0;
+    TRgba background_;
     uint32_t* pixels_ = nullptr;
     size_t bytes_ = 0;
 };

@@ -88,4 +88,5 @@ void cairo_set_source_rgba() {}
 void cairo_show_text() {}
 void cairo_surface_flush() {}
 void cairo_text_extents() {}
+void cairo_translate() {}
 }
