@@ -403,7 +403,7 @@ std::string HelpText() {
         "                       the formula fails at a sample; \"-\" for the standard output\n"
         "      --columns LIST   a table to hand out: the columns kept, in this order (t,r,x)\n"
         "      --decimals N     its numbers with N decimals, 0 to 17, rounded half to even\n"
-        "                       (default: the shortest that reads back; never 1e-05)\n"
+        "                       (default: the shortest that reads back, never 1e-05)\n"
         "      --every K        every K-th sample from the first, and the last\n"
         "      --angles A       pi (t in radians) or degrees (t in degrees, column t_deg);\n"
         "                       a table named .md is Markdown, .tex a LaTeX tabular\n"
