@@ -349,7 +349,12 @@ int Check(TOptions& options, TRun& run) {
     if (!options.FigureOnly.empty())
         throw TUsageError(options.FigureOnly + " goes with --figure, and " +
                           Visible(options.Check) + " holds a copy of the plane");
+    if (!IsTable(stored.Format) && (!options.TableOnly.empty() || options.Angles))
+        throw TUsageError((options.TableOnly.empty() ? "--angles" : options.TableOnly) +
+                          " goes with a table, and " + Visible(options.Check) + " holds a " +
+                          EntryOf(stored.Format).Name);
     TakeInputsFrom(stored, options);
+    if (IsTable(stored.Format)) CheckTableColumns(options, false);
     NoteReadings(options, options.Check, run);
     options.Inputs.Axes = *options.Axes;
     int side = 500 * *options.Scale;

@@ -219,9 +219,10 @@ std::string PdfTitle(const TFigureRequest& request) {
 struct TDrawnFigure {
     TFigureRequest Request;
     TFigure Figure;
+    TStoredTexts Texts;
     std::string StoredLine;
 
-    std::vector<uint8_t> Encode(TFormat format) const {
+    std::vector<uint8_t> Encode(TFormat format, const TOptions& options) const {
         switch (format) {
         case TFormat::FigurePng:
             return EncodeFigurePng(TFigureRaster(Figure.List, Request.Dpi), Request.Dpi,
@@ -233,7 +234,12 @@ struct TDrawnFigure {
         case TFormat::FigurePdf:
             return EncodeFigurePdf(Figure.List, PdfTitle(Request), StoredLine);
         default: {
-            std::string table = FigureTable(Figure, StoredLine);
+            TStoredTexts texts = Texts;
+            AddTableTexts(texts, options, true);
+            std::string table = FigureTable(Figure, ::StoredLine(texts));
+            const bool degrees = Request.Design.Angles == TAngleUnit::Degrees;
+            if (std::optional<TTableLayout> layout = HandOutLayout(options, format, degrees))
+                table = HandOutTable(table, *layout);
             return {table.begin(), table.end()};
         }
         }
@@ -251,7 +257,8 @@ bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
     }
     for (const std::string& note : drawn.Figure.Notes)
         run.Warn("polarcurve-render: " + note);
-    drawn.StoredLine = StoredLine(FigureTexts(words));
+    drawn.Texts = FigureTexts(words);
+    drawn.StoredLine = StoredLine(drawn.Texts);
     return true;
 }
 
@@ -329,18 +336,22 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
                               " holds a copy of the plane, not a figure: --figure and its "
                               "options do not go with it");
         words = MergedFigureWords(StoredWords(*from), words);
+        TakeTableOptions(*from, options, true);
     }
+    if (options.Table.empty() && !options.TableOnly.empty())
+        throw TUsageError(options.TableOnly + " goes with --table");
+    if (!options.Table.empty()) CheckTableColumns(options, true);
     if (std::count(formats.begin(), formats.end(), TFormat::FigurePng))
         CheckPixels(RequestOf(words));
     TDrawnFigure drawn;
     if (!DrawFigure(words, run, drawn)) return ExitDrawMessage;
     auto write = [&](TFormat format, const std::string& path) {
         run.Stage = std::string("encoding the ") + EntryOf(format).Name + " for " + path;
-        std::vector<uint8_t> bytes = drawn.Encode(format);
+        std::vector<uint8_t> bytes = drawn.Encode(format, options);
         run.Stage = "writing " + path;
         run.Write(path, std::move(bytes));
     };
-    if (!options.Table.empty()) write(TFormat::FigureTable, options.Table);
+    if (!options.Table.empty()) write(TableFormat(options.Table, true), options.Table);
     for (size_t k = 0; k < formats.size(); ++k)
         write(formats[k], options.Outputs[k]);
     return ExitWritten;
@@ -351,6 +362,12 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
         throw TUsageError(Visible(stored.Path) +
                           " holds a copy of the plane, not a figure: --figure and its options "
                           "do not go with it");
+    if (IsTable(stored.Format))
+        TakeTableOptions(stored, options, true);
+    else if (!options.TableOnly.empty())
+        throw TUsageError(options.TableOnly + " goes with a table, and " + Visible(stored.Path) +
+                          " holds a " + EntryOf(stored.Format).Name);
+    CheckTableColumns(options, true);
     TDrawnFigure drawn;
     if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), run, drawn))
         return ExitDrawMessage;
@@ -376,7 +393,7 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
         run.Say(std::to_string(differing) + (differing == 1 ? " pixel differs" : " pixels differ"));
         return differing == 0 ? ExitWritten : ExitDrawMessage;
     }
-    std::vector<uint8_t> now = drawn.Encode(stored.Format);
+    std::vector<uint8_t> now = drawn.Encode(stored.Format, options);
     if (now == stored.Bytes) {
         run.Say(Format("the same %zu bytes", now.size()));
         return ExitWritten;

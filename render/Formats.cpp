@@ -81,26 +81,49 @@ bool ReadPdf(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& er
     return true;
 }
 
-// The stored line of a table: among its leading '#' lines. Only that line is copied, and
-// only once it is found short enough to be one.
-bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
-    const std::string mark = std::string("# ") + StoredLineMark;
+// The stored line of a table: among its leading comment lines, each `open`, its text and
+// `close`. Only that line is copied, and only once it is found short enough to be one.
+bool ReadCommentedTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error,
+                        std::string_view open, std::string_view close) {
+    const std::string mark = std::string(open) + StoredLineMark;
     auto at = bytes.begin();
-    while (at != bytes.end() && *at == '#') {
+    auto startsWith = [](auto from, auto end, std::string_view text) {
+        return static_cast<size_t>(end - from) >= text.size() &&
+               std::equal(text.begin(), text.end(), from);
+    };
+    while (at != bytes.end() && *at == static_cast<uint8_t>(open.front())) {
         auto end = std::find(at, bytes.end(), '\n');
-        if (static_cast<size_t>(end - at) >= mark.size() &&
-            std::equal(mark.begin(), mark.end(), at)) {
-            if (static_cast<size_t>(end - at) - 2 > LargestStoredLine) {
+        if (startsWith(at, end, mark)) {
+            if (static_cast<size_t>(end - at) - open.size() > LargestStoredLine) {
                 error =
                     "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
                 return false;
             }
-            file.StoredLine.assign(at + 2, end);
+            if (static_cast<size_t>(end - at) < mark.size() + close.size() ||
+                !std::equal(close.begin(), close.end(),
+                            end - static_cast<std::ptrdiff_t>(close.size()))) {
+                error = "damaged stored inputs";
+                return false;
+            }
+            file.StoredLine.assign(at + static_cast<std::ptrdiff_t>(open.size()),
+                                   end - static_cast<std::ptrdiff_t>(close.size()));
             return true;
         }
         at = end == bytes.end() ? end : end + 1;
     }
     return true;
+}
+
+bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedTable(bytes, file, error, "# ", "");
+}
+
+bool ReadMarkdownTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedTable(bytes, file, error, "<!-- ", " -->");
+}
+
+bool ReadLatexTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedTable(bytes, file, error, "% ", "");
 }
 
 // --- Figures ---------------------------------------------------------------------------
@@ -159,6 +182,21 @@ bool ClaimsTable(const std::vector<uint8_t>& bytes) {
     TReadBack file;
     std::string error;
     return ReadTable(bytes, file, error) && IsFigureLine(file.StoredLine);
+}
+
+bool ClaimsMarkdownTable(const std::vector<uint8_t>& bytes) {
+    TReadBack file;
+    std::string error;
+    return ReadMarkdownTable(bytes, file, error) && IsFigureLine(file.StoredLine);
+}
+
+// A figure's LaTeX file that is not a table is not ours to read.
+bool ClaimsLatexTable(const std::vector<uint8_t>& bytes) {
+    TReadBack file;
+    std::string error;
+    constexpr std::string_view Tabular = "\n\\begin{tabular}";
+    return ReadLatexTable(bytes, file, error) && IsFigureLine(file.StoredLine) &&
+           std::search(bytes.begin(), bytes.end(), Tabular.begin(), Tabular.end()) != bytes.end();
 }
 
 // --- Writing ---------------------------------------------------------------------------
@@ -266,6 +304,30 @@ const std::vector<TFormatEntry>& Formats() {
          TComparison::Text,
          ReadTable,
          WriteTable},
+        {TFormat::TableMarkdown,
+         "Markdown table",
+         nullptr,
+         "--table",
+         nullptr,
+         {"<!--", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadMarkdownTable,
+         WriteTable},
+        {TFormat::TableLatex,
+         "LaTeX table",
+         nullptr,
+         "--table",
+         nullptr,
+         {"% ", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadLatexTable,
+         WriteTable},
         {TFormat::FigurePng,
          "figure PNG",
          ".png",
@@ -322,6 +384,34 @@ const std::vector<TFormatEntry>& Formats() {
          nullptr,
          true,
          ClaimsTable},
+        {TFormat::FigureTableMarkdown,
+         "figure Markdown table",
+         nullptr,
+         "--figure --table",
+         nullptr,
+         {"<!--", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadMarkdownTable,
+         nullptr,
+         true,
+         ClaimsMarkdownTable},
+        {TFormat::FigureTableLatex,
+         "figure LaTeX table",
+         nullptr,
+         "--figure --table",
+         nullptr,
+         {"% ", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadLatexTable,
+         nullptr,
+         true,
+         ClaimsLatexTable},
     };
     return formats;
 }
@@ -371,6 +461,65 @@ TFormat OutputFormat(const std::string& path) {
                       " name");
 }
 
+TFormat TableFormat(const std::string& path, bool figure) {
+    const std::string extension = LowerExtension(path);
+    if (extension == ".md") return figure ? TFormat::FigureTableMarkdown : TFormat::TableMarkdown;
+    if (extension == ".tex") return figure ? TFormat::FigureTableLatex : TFormat::TableLatex;
+    return figure ? TFormat::FigureTable : TFormat::Table;
+}
+
+bool IsTable(TFormat format) {
+    switch (format) {
+    case TFormat::Table:
+    case TFormat::TableMarkdown:
+    case TFormat::TableLatex:
+    case TFormat::FigureTable:
+    case TFormat::FigureTableMarkdown:
+    case TFormat::FigureTableLatex:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AddTableTexts(TStoredTexts& texts, const TOptions& options, bool figure) {
+    TStoredTexts added;
+    if (options.Columns) added.emplace_back(ColumnsKeyword, *options.Columns);
+    if (options.Decimals) added.emplace_back(DecimalsKeyword, std::to_string(*options.Decimals));
+    if (options.Every) added.emplace_back(EveryKeyword, std::to_string(*options.Every));
+    if (options.Angles && !figure) added.emplace_back(AnglesKeyword, *options.Angles);
+    texts.insert(texts.end() - 1, added.begin(), added.end());
+}
+
+std::optional<TTableLayout> HandOutLayout(const TOptions& options, TFormat format, bool degrees) {
+    const bool figure = EntryOf(format).Figure;
+    TTableLayout layout;
+    layout.Shape = format == TFormat::TableMarkdown || format == TFormat::FigureTableMarkdown
+                       ? TTableShape::Markdown
+                   : format == TFormat::TableLatex || format == TFormat::FigureTableLatex
+                       ? TTableShape::Latex
+                       : TTableShape::Csv;
+    if (layout.Shape == TTableShape::Csv && !options.Columns && !options.Decimals &&
+        !options.Every && (figure || !options.Angles))
+        return std::nullopt;
+    std::string error;
+    if (options.Columns && !ColumnsOf(*options.Columns, layout.Columns, error))
+        throw TUsageError(error);
+    layout.Decimals = options.Decimals;
+    layout.Every = options.Every.value_or(1);
+    layout.Degrees = figure ? degrees : options.Angles == "degrees";
+    return layout;
+}
+
+void CheckTableColumns(const TOptions& options, bool figure) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!options.Columns) return;
+    if (!ColumnsOf(*options.Columns, names, error)) throw TUsageError(error);
+    CheckColumns(names, figure ? FigureTableColumns : PlaneTableColumns,
+                 figure ? "a figure's table" : "the plane's table");
+}
+
 TAnimation AnimationOf(const TOptions& options, const TRenderOutcome& outcome) {
     return {options.Frames.value_or(std::clamp(outcome.Segments, 1, 100)),
             options.Seconds.value_or(4.0)};
@@ -388,5 +537,12 @@ std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
                             {FramesKeyword, std::to_string(animation.Frames)});
         figure.Texts.insert(figure.Texts.end() - 1, {SecondsKeyword, seconds});
     }
-    return EntryOf(format).Encode(figure, animation);
+    if (!IsTable(format)) return EntryOf(format).Encode(figure, animation);
+    AddTableTexts(figure.Texts, options, false);
+    std::vector<uint8_t> table = EntryOf(format).Encode(figure, animation);
+    if (std::optional<TTableLayout> layout = HandOutLayout(options, format, false)) {
+        std::string handOut = HandOutTable(TextOf(table), *layout);
+        table.assign(handOut.begin(), handOut.end());
+    }
+    return table;
 }

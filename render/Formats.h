@@ -5,6 +5,7 @@
 
 #include "platform/core/ImageFile.h"
 #include "render/Draw.h"
+#include "render/HandOutTable.h"
 #include "render/Options.h"
 #include "render/Outputs.h"
 #include "render/PdfObjects.h"
@@ -17,7 +18,22 @@
 #include <string_view>
 #include <vector>
 
-enum class TFormat { Png, Bmp, Gif, Svg, Pdf, Table, FigurePng, FigureSvg, FigurePdf, FigureTable };
+enum class TFormat {
+    Png,
+    Bmp,
+    Gif,
+    Svg,
+    Pdf,
+    Table,
+    TableMarkdown,
+    TableLatex,
+    FigurePng,
+    FigureSvg,
+    FigurePdf,
+    FigureTable,
+    FigureTableMarkdown,
+    FigureTableLatex,
+};
 
 // How --check tells whether a file shows what is drawn again.
 enum class TComparison {
@@ -86,6 +102,29 @@ TFormat OutputFormat(const std::string& path);
 
 // The bytes of one output of the Draw command just run, with the inputs the file carries.
 std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome, const TOptions& options);
+
+// The table --table FILE writes: Markdown for a name ending in .md, LaTeX for .tex, CSV
+// otherwise; the plane's or a figure's.
+TFormat TableFormat(const std::string& path, bool figure);
+bool IsTable(TFormat format);
+
+// The keywords a table to hand out keeps its options under, the plane's --angles too (a
+// figure's is among its own options).
+inline constexpr const char* ColumnsKeyword = "polarcurve.columns";
+inline constexpr const char* DecimalsKeyword = "polarcurve.decimals";
+inline constexpr const char* EveryKeyword = "polarcurve.every";
+inline constexpr const char* AnglesKeyword = "polarcurve.angles";
+
+// Adds the table's options that were given or stored to the texts it stores, before the
+// program's version.
+void AddTableTexts(TStoredTexts& texts, const TOptions& options, bool figure);
+
+// The table to hand out in `format`, or nothing for the exact table (CSV, none of the table's
+// options). `degrees`: a figure's --angles.
+std::optional<TTableLayout> HandOutLayout(const TOptions& options, TFormat format, bool degrees);
+
+// Throws TUsageError for a column in --columns that the plane's or a figure's table lacks.
+void CheckTableColumns(const TOptions& options, bool figure);
 
 // The frames and length of the curve being traced: as the options give them, else one frame
 // a segment, 1 to 100, in 4 seconds.

@@ -1,6 +1,7 @@
 #include "render/Options.h"
 
 #include "platform/core/RunTime.h"
+#include "render/HandOutTable.h"
 #include "render/Messages.h"
 
 namespace {
@@ -25,6 +26,9 @@ enum class TOptionId {
     Version,
     Figure,
     FigureWord,
+    Columns,
+    Decimals,
+    Every,
 };
 
 struct TOptionEntry {
@@ -62,6 +66,9 @@ const std::vector<TOptionEntry>& OptionTable() {
             {"help", 'h', false, TOptionId::Help},
             {"version", 'V', false, TOptionId::Version},
             {"figure", 0, false, TOptionId::Figure, nullptr, true},
+            {"columns", 0, true, TOptionId::Columns, nullptr, true},
+            {"decimals", 0, true, TOptionId::Decimals, nullptr, true},
+            {"every", 0, true, TOptionId::Every, nullptr, true},
         };
         for (const char* name : {"size", "dpi", "line-width", "theme", "grid", "angles",
                                  "negative-r", "title", "label", "colour", "color", "dash"})
@@ -133,7 +140,35 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
         // One spelling is kept, so that a stored figure reads the same either way.
         AddFigureWord(options.FigureWords,
                       entry.Long == std::string("color") ? "--colour" : NameOf(entry), value);
-        if (options.FigureOnly.empty()) options.FigureOnly = NameOf(entry);
+        // The plane's table takes --angles too.
+        if (entry.Long == std::string("angles")) {
+            if (value != "pi" && value != "degrees")
+                throw TUsageError("--angles takes pi|degrees, not " + Quoted(value));
+            options.Angles = value;
+        } else if (options.FigureOnly.empty())
+            options.FigureOnly = NameOf(entry);
+        break;
+    case TOptionId::Columns: {
+        std::vector<std::string> names;
+        std::string error;
+        if (!ColumnsOf(value, names, error)) throw TUsageError(error);
+        options.Columns = value;
+        if (options.TableOnly.empty()) options.TableOnly = NameOf(entry);
+        break;
+    }
+    case TOptionId::Decimals:
+        options.Decimals = DecimalsOf(value);
+        if (!options.Decimals)
+            throw TUsageError("--decimals takes a whole number from 0 to " +
+                              std::to_string(LargestDecimals) + ", not " + Quoted(value));
+        if (options.TableOnly.empty()) options.TableOnly = NameOf(entry);
+        break;
+    case TOptionId::Every:
+        options.Every = EveryOf(value);
+        if (!options.Every)
+            throw TUsageError("--every takes a whole number from 1 to " +
+                              std::to_string(LargestEvery) + ", not " + Quoted(value));
+        if (options.TableOnly.empty()) options.TableOnly = NameOf(entry);
         break;
     case TOptionId::Axes:
         options.Axes = true;
@@ -326,6 +361,11 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
     if ((options.Frames || options.Seconds) && options.Animate.empty() && options.Check.empty())
         throw TUsageError("--frames and --seconds go with --animate");
     if (options.Figure) RefusePlaneOptions(options);
+    if (options.Check.empty() && options.Table.empty()) {
+        if (!options.TableOnly.empty()) throw TUsageError(options.TableOnly + " goes with --table");
+        if (options.Angles && !options.Figure && options.From.empty())
+            throw TUsageError("--angles goes with --table or --figure");
+    }
     return options;
 }
 
@@ -361,6 +401,12 @@ std::string HelpText() {
         "                       given more than once\n"
         "      --table FILE     every sample as CSV (i,t,r,x,y,col,row,status), also when\n"
         "                       the formula fails at a sample; \"-\" for the standard output\n"
+        "      --columns LIST   a table to hand out: the columns kept, in this order (t,r,x)\n"
+        "      --decimals N     its numbers with N decimals, 0 to 17, rounded half to even\n"
+        "                       (default: the shortest that reads back, never 1e-05)\n"
+        "      --every K        every K-th sample from the first, and the last\n"
+        "      --angles A       pi (t in radians) or degrees (t in degrees, column t_deg);\n"
+        "                       a table named .md is Markdown, .tex a LaTeX tabular\n"
         "      --animate FILE   a looping GIF of the curve being traced\n"
         "      --frames N       its number of frames, 1 to 1000 (default: the number of\n"
         "                       segments, at most 100)\n"

@@ -59,6 +59,15 @@ struct TOptions {
     TFigureWords FigureWords;
     // The first option given that only a figure takes, for the message when it is not one.
     std::string FigureOnly;
+    // The table to hand out (--columns, --decimals, --every; --angles for the plane's table,
+    // where a figure takes it from its own --angles), as given or else as the file read by
+    // --from or --check stores it; the first of them given, for the message when no table
+    // goes with it.
+    std::optional<std::string> Columns;
+    std::optional<int> Decimals;
+    std::optional<int> Every;
+    std::optional<std::string> Angles;
+    std::string TableOnly;
 };
 
 inline constexpr int LargestFrames = 1000;

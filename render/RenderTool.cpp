@@ -50,10 +50,14 @@ int Render(TOptions& options, TRun& run) {
         if (!options.FigureOnly.empty())
             throw TUsageError(options.FigureOnly + " goes with --figure, and " +
                               Visible(options.From) + " holds a copy of the plane");
+        if (options.Angles && options.Table.empty())
+            throw TUsageError("--angles goes with --table or --figure, and " +
+                              Visible(options.From) + " holds a copy of the plane");
         TakeInputsFrom(stored, options);
     }
     NoteReadings(options, options.From, run);
     if (options.Axes) options.Inputs.Axes = *options.Axes;
+    if (!options.Table.empty()) CheckTableColumns(options, false);
 
     run.Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
@@ -63,7 +67,7 @@ int Render(TOptions& options, TRun& run) {
         run.Warn("polarcurve-render: " + outcome.Cause);
     // The table shows where sampling stopped, which is its point when Draw ends in a box.
     if (!options.Table.empty() && outcome.Sampled)
-        Write(TFormat::Table, options.Table, outcome, options, run);
+        Write(TableFormat(options.Table, false), options.Table, outcome, options, run);
     if (!outcome.Drawn && !options.Keep) return ExitDrawMessage;
     for (size_t k = 0; k < formats.size(); ++k)
         Write(formats[k], options.Outputs[k], outcome, options, run);

@@ -142,6 +142,7 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
         options.Scale = scale ? ScaleOf(*scale) : 1;
         if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + Visible(*scale) + "'");
     }
+    TakeTableOptions(file, options, false);
     if (!options.Frames) {
         if (const std::string* frames = TextOf(file.Texts, FramesKeyword)) {
             options.Frames = FramesOf(*frames);
@@ -155,5 +156,33 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
                 Refuse(file.Path, "a length in seconds it cannot hold");
             options.Seconds = static_cast<double>(value);
         }
+    }
+}
+
+void TakeTableOptions(const TStoredFile& file, TOptions& options, bool figure) {
+    auto refuse = [&](const char* keyword, const std::string& value) {
+        Refuse(file.Path,
+               std::string(keyword) + " '" + Visible(value) + "' is not one it can hold");
+    };
+    if (const std::string* columns = TextOf(file.Texts, ColumnsKeyword);
+        columns && !options.Columns) {
+        std::vector<std::string> names;
+        std::string error;
+        if (!ColumnsOf(*columns, names, error)) refuse(ColumnsKeyword, *columns);
+        options.Columns = *columns;
+    }
+    if (const std::string* decimals = TextOf(file.Texts, DecimalsKeyword);
+        decimals && !options.Decimals) {
+        options.Decimals = DecimalsOf(*decimals);
+        if (!options.Decimals) refuse(DecimalsKeyword, *decimals);
+    }
+    if (const std::string* every = TextOf(file.Texts, EveryKeyword); every && !options.Every) {
+        options.Every = EveryOf(*every);
+        if (!options.Every) refuse(EveryKeyword, *every);
+    }
+    if (const std::string* angles = TextOf(file.Texts, AnglesKeyword);
+        angles && !figure && !options.Angles) {
+        if (*angles != "pi" && *angles != "degrees") refuse(AnglesKeyword, *angles);
+        options.Angles = *angles;
     }
 }

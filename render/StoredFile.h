@@ -39,3 +39,7 @@ bool MadeWithTheCLibrary(const TStoredFile& file);
 // Fills the inputs the command line left open from a file this program wrote. Its values
 // pass the checks the same texts on the command line pass.
 void TakeInputsFrom(const TStoredFile& file, TOptions& options);
+
+// Fills the options of a table to hand out that the command line left open from a file this
+// program wrote (for the plane's table, --angles too).
+void TakeTableOptions(const TStoredFile& file, TOptions& options, bool figure);

@@ -220,7 +220,8 @@ TEST(RenderTool, HelpListsEveryOptionWithItsDefault) {
                              "--output",   "--table",    "--animate",
                              "--frames",   "--seconds",  "--batch",
                              "--jobs",     "--version",  "At most 801 points",
-                             "past t2"})
+                             "--columns",  "--decimals", "--every",
+                             "--angles",   "past t2"})
         EXPECT_NE(help.Output.find(text), std::string::npos) << text;
 }
 
