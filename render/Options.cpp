@@ -357,7 +357,9 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
         throw TUsageError("--check compares and writes nothing: leave out -o, --table and "
                           "--animate");
     if (options.Check.empty() && !writes)
-        throw TUsageError("no output: give -o FILE, --table FILE or --animate FILE");
+        throw TUsageError(options.Figure
+                              ? "no output: give -o FILE or --table FILE"
+                              : "no output: give -o FILE, --table FILE or --animate FILE");
     if ((options.Frames || options.Seconds) && options.Animate.empty() && options.Check.empty())
         throw TUsageError("--frames and --seconds go with --animate");
     if (options.Figure) RefusePlaneOptions(options);

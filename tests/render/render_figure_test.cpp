@@ -185,6 +185,8 @@ const UsageRow UsageRows[] = {
     {"PlaneOptionInAFigure", {"--figure", "--scale", "2", "-o", "f.png"}, "--scale goes with"},
     {"AnimationInAFigure", {"--figure", "--animate", "f.gif"}, "--animate goes with"},
     {"BmpFigure", {"--figure", "-o", "f.bmp"}, "a figure is written as"},
+    // A figure has no animation, so the message does not offer one.
+    {"FigureWithNoOutput", {"--figure", "-r", "t"}, "no output: give -o FILE or --table FILE\n"},
 };
 
 class FigureUsage : public testing::TestWithParam<UsageRow> {};
