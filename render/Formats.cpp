@@ -3,6 +3,7 @@
 #include "render/Messages.h"
 
 #include "figure/Svg.h"
+#include "figure/Tex.h"
 
 #include <unistd.h>
 
@@ -81,26 +82,48 @@ bool ReadPdf(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& er
     return true;
 }
 
-// The stored line of a table: among its leading '#' lines. Only that line is copied, and
-// only once it is found short enough to be one.
-bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
-    const std::string mark = std::string("# ") + StoredLineMark;
+// The stored line among the leading comment lines of a text file (a table's '#' lines, a
+// LaTeX figure's '%' ones), after the comment mark and a space; in LaTeX it may go on in lines
+// that begin with TexStoredMore. Only that line is copied, and only once it is found short
+// enough to be one.
+bool ReadCommentedLine(const std::vector<uint8_t>& bytes, char comment, TReadBack& file,
+                       std::string& error) {
+    const std::string mark = std::string(1, comment) + " " + StoredLineMark;
+    const std::string_view more = TexStoredMore;
     auto at = bytes.begin();
-    while (at != bytes.end() && *at == '#') {
+    auto tooLong = [&] {
+        error = "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
+        return false;
+    };
+    while (at != bytes.end() && *at == comment) {
         auto end = std::find(at, bytes.end(), '\n');
         if (static_cast<size_t>(end - at) >= mark.size() &&
             std::equal(mark.begin(), mark.end(), at)) {
-            if (static_cast<size_t>(end - at) - 2 > LargestStoredLine) {
-                error =
-                    "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
-                return false;
-            }
+            if (static_cast<size_t>(end - at) - 2 > LargestStoredLine) return tooLong();
             file.StoredLine.assign(at + 2, end);
+            while (comment == '%' && end != bytes.end()) {
+                at = end + 1;
+                end = std::find(at, bytes.end(), '\n');
+                if (static_cast<size_t>(end - at) < more.size() ||
+                    !std::equal(more.begin(), more.end(), at))
+                    break;
+                if (file.StoredLine.size() + static_cast<size_t>(end - at) > LargestStoredLine)
+                    return tooLong();
+                file.StoredLine.append(at + static_cast<std::ptrdiff_t>(more.size()), end);
+            }
             return true;
         }
         at = end == bytes.end() ? end : end + 1;
     }
     return true;
+}
+
+bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedLine(bytes, '#', file, error);
+}
+
+bool ReadTex(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedLine(bytes, '%', file, error);
 }
 
 // --- Figures ---------------------------------------------------------------------------
@@ -159,6 +182,12 @@ bool ClaimsTable(const std::vector<uint8_t>& bytes) {
     TReadBack file;
     std::string error;
     return ReadTable(bytes, file, error) && IsFigureLine(file.StoredLine);
+}
+
+bool ClaimsTex(const std::vector<uint8_t>& bytes) {
+    TReadBack file;
+    std::string error;
+    return ReadTex(bytes, file, error) && IsFigureLine(file.StoredLine);
 }
 
 // --- Writing ---------------------------------------------------------------------------
@@ -322,6 +351,20 @@ const std::vector<TFormatEntry>& Formats() {
          nullptr,
          true,
          ClaimsTable},
+        {TFormat::FigureTex,
+         "figure LaTeX",
+         ".tex",
+         "--figure -o",
+         nullptr,
+         {"%", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadTex,
+         nullptr,
+         true,
+         ClaimsTex},
     };
     return formats;
 }

@@ -17,7 +17,19 @@
 #include <string_view>
 #include <vector>
 
-enum class TFormat { Png, Bmp, Gif, Svg, Pdf, Table, FigurePng, FigureSvg, FigurePdf, FigureTable };
+enum class TFormat {
+    Png,
+    Bmp,
+    Gif,
+    Svg,
+    Pdf,
+    Table,
+    FigurePng,
+    FigureSvg,
+    FigurePdf,
+    FigureTable,
+    FigureTex
+};
 
 // How --check tells whether a file shows what is drawn again.
 enum class TComparison {

@@ -66,6 +66,7 @@ const std::vector<TOptionEntry>& OptionTable() {
         for (const char* name : {"size", "dpi", "line-width", "theme", "grid", "angles",
                                  "negative-r", "title", "label", "colour", "color", "dash"})
             entries.push_back({name, 0, true, TOptionId::FigureWord, nullptr, true});
+        entries.push_back({"standalone", 0, false, TOptionId::FigureWord, nullptr, true});
         entries.insert(entries.end(), others.begin(), others.end());
         return entries;
     }();
@@ -131,8 +132,10 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
         break;
     case TOptionId::FigureWord:
         // One spelling is kept, so that a stored figure reads the same either way.
+        // A switch is stored as "yes", so that every stored option has a value.
         AddFigureWord(options.FigureWords,
-                      entry.Long == std::string("color") ? "--colour" : NameOf(entry), value);
+                      entry.Long == std::string("color") ? "--colour" : NameOf(entry),
+                      entry.TakesValue ? value : "yes");
         if (options.FigureOnly.empty()) options.FigureOnly = NameOf(entry);
         break;
     case TOptionId::Axes:
