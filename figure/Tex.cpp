@@ -17,8 +17,9 @@ namespace {
 // as text, and a curve of many thousand samples at full precision would exhaust it.
 constexpr double TolerancePt = 72.0 / 1200 / 100;
 
+// The figure's points are PostScript's, 1/72 in: TeX's "bp" (its "pt" is 1/72.27 in).
 std::string Pt(double value) {
-    return SvgNumber(value, 3) + "pt";
+    return SvgNumber(value, 3) + "bp";
 }
 
 std::string Rgb(const TRgba& c) {
@@ -342,7 +343,7 @@ std::string TTexWriter::Write() {
     out_ += "\\begin{tikzpicture}\n";
     Colours();
     // The page of the figure's other files, the plot where they have it.
-    const std::string page = "(0pt,0pt) rectangle (" + Pt(list.Width) + "," + Pt(list.Height) + ")";
+    const std::string page = "(0bp,0bp) rectangle (" + Pt(list.Width) + "," + Pt(list.Height) + ")";
     out_ += "\\path[use as bounding box] " + page + ";\n";
     if (list.Background.A != 0)
         out_ +=
