@@ -10,11 +10,11 @@
 
 namespace {
 
-// How far rounding a coordinate may move a point of a curve on the page: a hundredth of a
-// pixel at 1200 dpi. The file then prints as the figure's own PDF does at any resolution a
-// printer has, while a coordinate keeps about six digits on a page of a few inches instead of
-// the seventeen of an exact double: pgfplots keeps every coordinate of a plot in TeX's memory
-// as text, and a curve of many thousand samples at full precision would exhaust it.
+// How far rounding a coordinate may move a point of a curve on the page, and how far a sample
+// left out may lie from the line that passes it by: a hundredth of a pixel at 1200 dpi. The
+// file then prints as the figure's own PDF does at any resolution a printer has, while a
+// coordinate keeps about six digits on a page of a few inches instead of the seventeen of an
+// exact double: pgfplots keeps every coordinate of a plot in TeX's memory as text.
 constexpr double TolerancePt = 72.0 / 1200 / 100;
 
 // The figure's points are PostScript's, 1/72 in: TeX's "bp" (its "pt" is 1/72.27 in).
@@ -99,6 +99,54 @@ std::string PiAngle(int64_t k, int64_t divisions) {
 // A single power of ten no larger than `value` (positive), as its exponent.
 int32_t PlaceAtMost(double value) {
     return static_cast<int32_t>(std::floor(std::log10(value)));
+}
+
+// The points of a polyline worth writing: a point is left out while the segment that skips it
+// passes within the tolerance of it and of every other point skipped. Rounding the digits
+// alone keeps a curve of many thousand samples as many coordinates, more than TeX's memory
+// holds (three curves of 20,000 segments exhaust it); on a page the samples lie far closer
+// than that tolerance, so few remain. One pass, each point looked at once: the directions
+// from the last point kept that pass near every point since are a cone that narrows with each
+// point, and a point outside it (or nearer than the farthest so far, where the curve turned
+// back) ends the stretch at the point before. A point skipped then lies within half the
+// tolerance of the ray to the next kept point, and its foot on that ray within half of it of
+// the segment: within the tolerance of the segment.
+std::vector<size_t> KeptPoints(const std::vector<TPt>& points) {
+    constexpr double Pi = 3.14159265358979323846;
+    const double near = TolerancePt / 2;
+    std::vector<size_t> kept;
+    if (points.empty()) return kept;
+    kept.push_back(0);
+    size_t anchor = 0;
+    bool cone = false;
+    double base = 0, low = 0, high = 0, farthest = 0;
+    for (size_t k = 1; k < points.size(); ++k) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const double dx = points[k].X - points[anchor].X, dy = points[k].Y - points[anchor].Y;
+            const double distance = std::hypot(dx, dy);
+            if (distance <= near) break; // near the point kept: near any segment from it
+            const double angle = std::atan2(dy, dx);
+            const double half = std::asin(std::min(1.0, near / distance));
+            if (!cone) {
+                cone = true;
+                base = angle, low = -half, high = half, farthest = distance;
+                break;
+            }
+            const double relative = std::remainder(angle - base, 2 * Pi);
+            if (relative >= low && relative <= high && distance >= farthest - near) {
+                low = std::max(low, relative - half);
+                high = std::min(high, relative + half);
+                farthest = std::max(farthest, distance);
+                break;
+            }
+            // The stretch ends at the point before; this one starts the next cone.
+            anchor = k - 1;
+            kept.push_back(anchor);
+            cone = false;
+        }
+    }
+    if (points.size() > 1) kept.push_back(points.size() - 1);
+    return kept;
 }
 
 struct TPoint {
@@ -290,7 +338,8 @@ void TTexWriter::Curves() {
     placeA_ = polar_ && largestR > tolerance ? PlaceAtMost(tolerance / largestR) : placeB_;
     out_ += "% Each coordinate's last digit is in the place of 1e" + std::to_string(placeA_) +
             (polar_ ? " (t) and 1e" + std::to_string(placeB_) + " (r)" : "") +
-            ": rounding moves a point by less than a hundredth of a pixel at 1200 dpi\n";
+            ": rounding moves a point by less than a hundredth of a pixel at 1200 dpi.\n"
+            "% A sample is left out where the line past it runs within that distance of it.\n";
     const std::string cs = polar_ ? ", data cs=polarrad" : "";
     std::vector<bool> named(design_.Curves.size());
     for (const TPolyline* line : lines) {
@@ -298,7 +347,7 @@ void TTexWriter::Curves() {
         std::string options = "pccurve" + std::to_string(c + 1) + cs + ", " +
                               StrokeOptions(line->Stroke) + ", forget plot";
         std::vector<std::string> points;
-        for (size_t k = 0; k < line->Points.size(); ++k) {
+        for (size_t k : KeptPoints(line->Points)) {
             const TPoint p = PointOf(*line, k);
             std::string text = "(" + TexNumber(p.A, placeA_) + "," + TexNumber(p.B, placeB_) + ")";
             if (points.empty() || text != points.back()) points.push_back(std::move(text));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -110,20 +111,37 @@ TEST_P(TexFigures, SayWhatTheFigureDraws) {
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, TexFigures, testing::ValuesIn(TexRows), RowName());
 
-// Every coordinate against the sample it stands for: within a hundredth of a pixel at 1200 dpi
-// of the exact point on the page, and with no more digits than that takes.
-TEST(RenderTool, TexCoordinatesKeepTheDigitsThePageNeeds) {
+// The distance on the page of p from the segment a-b.
+double FromSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, length = dx * dx + dy * dy;
+    const double u =
+        length > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(px - ax - u * dx, py - ay - u * dy);
+}
+
+// Every coordinate against the exact samples: each within a hundredth of a pixel at 1200 dpi of
+// a sample's point on the page, in the samples' order, from the first to the last; every
+// sample left out between two within that distance again of the line between them. And no
+// more digits or points than that takes: a long curve keeps a small part of its samples.
+TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
     struct Case {
         std::vector<std::string> Options;
         bool Polar;
+        double MostKept; // coordinates for each sample, at most
     };
     const Case cases[] = {
-        {{"-r", "3*sin(6*t)", "-n", "3000"}, true},
-        {{"--grid", "cartesian", "-r", "1+cos(t)", "--size", "20cm"}, false},
+        {{"-r", "3*sin(6*t)", "-n", "3000"}, true, 1},
+        {{"--grid", "cartesian", "-r", "1+cos(t)", "--size", "20cm"}, false, 1},
         {{"--grid", "none", "-r", "0.00001*t", "--x1", "-1e-4", "--x2", "1e-4", "--y1", "-1e-4",
           "--y2", "1e-4", "--size", "8cm"},
-         false},
+         false,
+         1},
+        {{"-r", "2+sin(5*t)", "-n", "400000", "--size", "8cm"}, true, 0.05},
+        {{"--grid", "cartesian", "-r", "1/cos(t)", "--t1", "-1", "--t2", "1", "-n", "100000"},
+         false,
+         0.01},
     };
+    const double tolerance = 72.0 / 1200 / 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Options));
         TScratchFolder folder;
@@ -151,29 +169,42 @@ TEST(RenderTool, TexCoordinatesKeepTheDigitsThePageNeeds) {
         };
         const double scale = c.Polar ? option(", width=") / (2 * option("ymax="))
                                      : option(", width=") / (option("xmax=") - option("xmin="));
-        const size_t first = tex.find("coordinates {");
-        ASSERT_NE(first, std::string::npos);
-        size_t at = first, count = 0;
+        ASSERT_EQ(Count(tex, "coordinates {"), 1u);
+        size_t at = tex.find("coordinates {"), next = 0, written = 0;
         int mostDigits = 0;
-        double worst = 0;
-        while ((at = tex.find('(', at)) != std::string::npos && count < samples.size()) {
+        double worstRounding = 0, worstLeftOut = 0, lastX = 0, lastY = 0;
+        while ((at = tex.find('(', at)) != std::string::npos) {
             char* end = nullptr;
             const double a = std::strtod(tex.c_str() + at + 1, &end);
             const double b = std::strtod(end + 1, &end);
             int digits = 0;
-            for (const char* p = tex.c_str() + at + 1; p < end && *p != 'e'; ++p)
+            for (const char* p = tex.c_str() + at + 1; p < end; ++p)
                 digits += *p >= '0' && *p <= '9';
             mostDigits = std::max(mostDigits, digits);
-            const std::vector<double>& s = samples[count++];
-            const double x = c.Polar ? b * std::cos(a) : a, y = c.Polar ? b * std::sin(a) : b;
-            worst = std::max(worst, std::hypot(x - s[2], y - s[3]) * scale);
             at = end - tex.c_str();
+            const double x = (c.Polar ? b * std::cos(a) : a) * scale;
+            const double y = (c.Polar ? b * std::sin(a) : b) * scale;
+            const size_t from = next;
+            while (next < samples.size() && std::hypot(x - samples[next][2] * scale,
+                                                       y - samples[next][3] * scale) >= tolerance)
+                ++next;
+            ASSERT_LT(next, samples.size()) << "no sample for coordinate " << written;
+            EXPECT_TRUE(written > 0 || next == 0);
+            worstRounding = std::max(worstRounding, std::hypot(x - samples[next][2] * scale,
+                                                               y - samples[next][3] * scale));
+            for (size_t k = from; written > 0 && k < next; ++k)
+                worstLeftOut =
+                    std::max(worstLeftOut, FromSegment(samples[k][2] * scale, samples[k][3] * scale,
+                                                       lastX, lastY, x, y));
+            lastX = x, lastY = y;
+            ++written, ++next;
         }
-        EXPECT_EQ(count, samples.size());
-        EXPECT_LT(worst, 72.0 / 1200 / 100);
+        EXPECT_EQ(next, samples.size()) << "the last sample is written";
+        EXPECT_GT(worstRounding, 0.0) << "the coordinates are rounded, not exact";
+        EXPECT_LT(worstLeftOut, 2 * tolerance);
+        EXPECT_LE(static_cast<double>(written), c.MostKept * static_cast<double>(samples.size()));
         // Six or seven digits a number on a page of a few inches: far from a double's 17.
         EXPECT_LE(mostDigits, 16) << "digits of a coordinate pair";
-        EXPECT_GT(worst, 0.0) << "the coordinates are rounded, not exact";
     }
 }
 
