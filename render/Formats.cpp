@@ -184,10 +184,12 @@ bool ClaimsTable(const std::vector<uint8_t>& bytes) {
     return ReadTable(bytes, file, error) && IsFigureLine(file.StoredLine);
 }
 
+// Also one whose stored inputs go on too long: its reading back then says so.
 bool ClaimsTex(const std::vector<uint8_t>& bytes) {
     TReadBack file;
     std::string error;
-    return ReadTex(bytes, file, error) && IsFigureLine(file.StoredLine);
+    ReadTex(bytes, file, error);
+    return IsFigureLine(file.StoredLine);
 }
 
 // --- Writing ---------------------------------------------------------------------------
