@@ -29,6 +29,6 @@ std::string WriteFigureTex(const TFigureDesign& design, const TFigure& figure,
 // pdfLaTeX's default fonts can show as they are, and any other character as "?".
 std::string TexText(std::string_view utf8);
 
-// The number of digits a coordinate keeps: a power of ten no larger than `tolerance` is the
-// last digit's place, so that rounding moves the value by at most half of it.
+// A number rounded to the place of 10^lastPlace (so moved by at most half of that), in as many
+// significant digits as that leaves, at least one and at most 17; "0" for zero.
 std::string TexNumber(double value, int32_t lastPlace);

@@ -409,6 +409,11 @@ TFormat OutputFormat(const std::string& path) {
         }
         if (output) named.push_back(entry.Extension);
     }
+    // A name only a figure is written as (.tex).
+    for (const TFormatEntry& entry : Formats())
+        if (entry.Figure && entry.Extension && extension == entry.Extension)
+            throw TUsageError(std::string("a ") + entry.Extension +
+                              " file is a figure: give --figure");
     std::string list;
     for (size_t k = 0; k < named.size(); ++k)
         list += (k == 0 ? "" : k + 1 == named.size() ? " or " : ", ") + std::string(named[k]);

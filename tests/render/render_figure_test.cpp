@@ -198,7 +198,7 @@ const UsageRow UsageRows[] = {
      {"--figure", "--standalone=no", "-o", "f.tex"},
      "option '--standalone'"},
     {"StandaloneWithoutFigure", {"--standalone", "-o", "f.png"}, "unknown option '--standalone'"},
-    {"TexOfThePlane", {"-o", "f.tex"}, "cannot tell the format of 'f.tex'"},
+    {"TexOfThePlane", {"-o", "f.tex"}, "a .tex file is a figure: give --figure"},
 };
 
 class FigureUsage : public testing::TestWithParam<UsageRow> {};

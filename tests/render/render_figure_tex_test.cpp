@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,15 +151,19 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
                       .ExitCode,
                   0);
         const std::string tex = ReadWholeFile(folder / "f.tex");
-        std::vector<std::vector<double>> samples; // t, r, x, y
-        std::istringstream csv(ReadWholeFile(folder / "f.csv"));
+        // t, r, x, y of each sample. Read line by line: the test's own memory is what the
+        // tool's runs later in this process are charged with at their start.
+        std::vector<std::array<double, 4>> samples;
+        std::ifstream csv(folder / "f.csv");
         for (std::string line; std::getline(csv, line);) {
             if (line.rfind("1,", 0) != 0) continue;
-            std::vector<double> fields;
-            std::istringstream cells(line);
-            std::string cell;
-            for (int k = 0; std::getline(cells, cell, ',') && k < 6; ++k)
-                if (k >= 2) fields.push_back(std::strtod(cell.c_str(), nullptr));
+            std::array<double, 4> fields{};
+            const char* at = line.c_str();
+            for (int k = 0; k < 6 && at; ++k) {
+                if (k >= 2) fields[static_cast<size_t>(k - 2)] = std::strtod(at, nullptr);
+                at = std::strchr(at, ',');
+                if (at) ++at;
+            }
             samples.push_back(fields);
         }
         // The points per unit of the plane.
