@@ -264,21 +264,31 @@ void TTexWriter::AxisOptions() {
         add("scale only axis, width=" + Pt(area_.Width()) + ", height=" + Pt(area_.Height()));
     }
     if (design_.Grid == TGridKind::Polar) {
-        // Its radius: the window's nearest edge from the origin where the origin is inside,
-        // so that a window centred on it keeps the figure's scale, and out to the farthest
-        // point of a curve inside the window, on a ring of the figure's.
-        double radius = 0;
+        // Its radius: half the window's shorter side at least, so that a window centred on
+        // the origin keeps the figure's scale and no other enlarges it (the points written
+        // reach a page or so beyond the plot, which TeX's dimensions must still hold); the
+        // whole window where the origin is outside it; out to the farthest point of a curve
+        // inside the window; on a ring.
+        double radius = std::min(m.X2 - m.X1, m.Y2 - m.Y1) / 2;
         if (m.X1 <= 0 && m.X2 >= 0 && m.Y1 <= 0 && m.Y2 >= 0)
-            radius = std::min({-m.X1, m.X2, -m.Y1, m.Y2});
+            radius = std::max(radius, std::min({-m.X1, m.X2, -m.Y1, m.Y2}));
+        else
+            radius = std::hypot(std::max(std::fabs(m.X1), std::fabs(m.X2)),
+                                std::max(std::fabs(m.Y1), std::fabs(m.Y2)));
         for (const TCurveSamples& curve : figure_.Curves)
             for (const TFigureSample& s : curve.Samples)
                 if (s.Defined() && !(design_.Negative == TNegativeR::Omit && s.R < 0) &&
                     s.X >= m.X1 && s.X <= m.X2 && s.Y >= m.Y1 && s.Y <= m.Y2)
                     radius = std::max(radius, std::fabs(s.R));
-        const double step = figure_.Step.Value();
+        // The figure's rings where they are few; around a window far from the origin, whose
+        // rings are fine steps of a large radius, a coarser step (thousands of rings make
+        // pgfplots overflow TeX's dimensions).
+        TNiceStep ring = figure_.Step;
+        if (radius / ring.Value() > 12) ring = NiceStepAtLeast(radius / 6);
+        const double step = ring.Value();
         radius = std::max(step, std::ceil(radius / step * (1 - 1e-12)) * step);
-        add("ymin=0, ymax=" + TexNumber(radius, figure_.Step.Exponent));
-        add("ytick distance=" + TexNumber(step, figure_.Step.Exponent));
+        add("ymin=0, ymax=" + TexNumber(radius, ring.Exponent));
+        add("ytick distance=" + TexNumber(step, ring.Exponent));
         // pgfplots takes a polar axis's angles in degrees: the ticks are, their labels not.
         const int32_t divisions = std::max(figure_.RayDivisions, 1);
         std::string ticks, labels;
@@ -416,8 +426,18 @@ std::string TexNumber(double value, int32_t lastPlace) {
     const int32_t first = static_cast<int32_t>(std::floor(std::log10(std::fabs(value))));
     const int digits = std::clamp(first - lastPlace + 1, 1, 17);
     char text[40];
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    return text;
+    // Plain decimals (1500, 0.0025) from 10^-4 up to 10^15; beyond, an exponent.
+    if (first < -4 || first > 15 || lastPlace < -20) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, -lastPlace), value);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.') out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
 }
 
 std::string TexText(std::string_view utf8) {

@@ -30,5 +30,6 @@ std::string WriteFigureTex(const TFigureDesign& design, const TFigure& figure,
 std::string TexText(std::string_view utf8);
 
 // A number rounded to the place of 10^lastPlace (so moved by at most half of that), in as many
-// significant digits as that leaves, at least one and at most 17; "0" for zero.
+// significant digits as that leaves, at least one and at most 17; "0" for zero. Plain
+// decimals from 10^-4 to 10^15, an exponent beyond.
 std::string TexNumber(double value, int32_t lastPlace);

@@ -85,6 +85,12 @@ const TexRow TexRows[] = {
       "coordinates {\n  (2,0) (1.999941,0.012566)"},
      {"polaraxis", "hide axis"},
      1},
+    // A window far from the origin: the disc holds all of it, with a few rings.
+    {"PolarWindowFarFromTheOrigin",
+     {"--x1", "1000", "--x2", "1001", "--y1", "1000", "--y2", "1001", "-r", "1414.2+t/100"},
+     {"ymin=0, ymax=1500,\n  ytick distance=500,", "(0.785398163,1414.207854)"},
+     {"e+"},
+     1},
     // The stretches where r < 0 dashed as the figure dashes them, with dots.
     {"NegativeRDashedWithoutGrid",
      {"--grid", "none", "-r", "cos(2*t)", "--negative-r", "dashed", "--theme", "transparent"},
@@ -368,8 +374,8 @@ TEST(RenderTool, PdfLatexTypesetsTheFigureAsItsOwnPdfDrawsIt) {
         EXPECT_GT(ownDark, 300);
         EXPECT_GT(texDark, ownDark / 2);
     }
-    // Each kind of axis, with labels in pi and degrees, a legend, a title and the dark theme,
-    // typesets without an error.
+    // Each kind of axis, with labels in pi and degrees, a legend, a title, the dark theme and
+    // a polar window far from the origin, typesets without an error.
     TScratchFolder folder;
     ASSERT_EQ(Render(folder, {"--figure", "--standalone", "-r", "1+cos(t)", "--label",
                               "cardioid θ ≤ 2π, Dvořák", "-r", "1", "--dash", "dash", "-r",
@@ -385,7 +391,11 @@ TEST(RenderTool, PdfLatexTypesetsTheFigureAsItsOwnPdfDrawsIt) {
                               "6*pi", "-o", "degrees.tex"})
                   .ExitCode,
               0);
-    for (const char* name : {"polar", "cart", "degrees"})
+    ASSERT_EQ(Render(folder, {"--figure", "--standalone", "--x1", "1000", "--x2", "1001", "--y1",
+                              "1000", "--y2", "1001", "-r", "1414.2+t/100", "-o", "far.tex"})
+                  .ExitCode,
+              0);
+    for (const char* name : {"polar", "cart", "degrees", "far"})
         typeset(folder, name);
 }
 
