@@ -13,11 +13,9 @@ constexpr double Pi = std::numbers::pi;
 // The most samples all curves of one figure may take together: 40 bytes each.
 constexpr int64_t MaxFigureSamples = 4'000'000;
 
-struct TColours {
-    TRgba Background, Text, Grid, Axis, LegendFill;
-};
+} // namespace
 
-TColours ColoursOf(TTheme theme) {
+TFigureColours FigureColours(TTheme theme) {
     switch (theme) {
     case TTheme::Dark:
         return {{0x1C, 0x1C, 0x1E, 255},
@@ -39,6 +37,12 @@ TColours ColoursOf(TTheme theme) {
                 {0x6E, 0x6E, 0x6E, 255},
                 {255, 255, 255, 235}};
     }
+}
+
+namespace {
+
+TFigureColours ColoursOf(TTheme theme) {
+    return FigureColours(theme);
 }
 
 // Ascent and descent of a line of text, in font sizes: a little more than DejaVu Sans's, so
@@ -106,7 +110,7 @@ std::string FitText(std::string_view text, double size, double maxWidth, const T
 
 struct TLayout {
     const TTextWidth& Width;
-    TColours Colours;
+    TFigureColours Colours;
     double Font = 10.0;
     std::vector<TBox> Taken; // every text's box so far
 

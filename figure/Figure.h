@@ -81,6 +81,12 @@ inline constexpr size_t MaxFigureCurves = 16;
 // (EstimateTextWidth unless a real font's metrics are given).
 TFigure BuildFigure(const TFigureDesign& design, const TTextWidth& textWidth = EstimateTextWidth);
 
+// The colours of a theme's page, labels, grid, frame and legend box.
+struct TFigureColours {
+    TRgba Background, Text, Grid, Axis, LegendFill;
+};
+TFigureColours FigureColours(TTheme theme);
+
 // The Okabe–Ito colours in their order; the first, black, takes the theme's text colour.
 TRgba PaletteColour(size_t index, TTheme theme);
 

@@ -2,6 +2,7 @@
 
 #include "figure/Figure.h"
 #include "figure/Svg.h"
+#include "figure/Tex.h"
 #include "render/FigureOutput.h"
 #include "render/Formats.h"
 #include "render/Messages.h"
@@ -13,9 +14,9 @@ namespace {
 
 // The options of a figure in the order its file stores them.
 constexpr const char* FigureOptions[] = {
-    "--x1",         "--x2",    "--y1",       "--y2",     "--size",       "--dpi",
-    "--line-width", "--theme", "--grid",     "--angles", "--negative-r", "--title",
-    "--t1",         "--t2",    "--segments", "--label",  "--colour",     "--dash"};
+    "--x1",       "--x2",    "--y1",     "--y2",         "--size",      "--dpi", "--line-width",
+    "--theme",    "--grid",  "--angles", "--negative-r", "--title",     "--t1",  "--t2",
+    "--segments", "--label", "--colour", "--dash",       "--standalone"};
 constexpr const char* CurveOptions[] = {"--formula", "--t1",   "--t2",      "--label",
                                         "--colour",  "--dash", "--segments"};
 
@@ -66,6 +67,7 @@ constexpr double LargestPixels = 25e6;
 struct TFigureRequest {
     TFigureDesign Design;
     double Dpi = 300;
+    bool Standalone = false; // a LaTeX file is a whole document, not a picture to \input
 };
 
 void ApplyCurveWord(TFigureCurve& curve, const TFigureWord& word) {
@@ -122,6 +124,12 @@ TFigureRequest RequestOf(const TFigureWords& words) {
                                               {"dashed", TNegativeR::Dashed},
                                               {"omit", TNegativeR::Omit}});
     if (const std::string* title = Last(shared, "--title")) design.Title = *title;
+    if (const std::string* standalone = Last(shared, "--standalone")) {
+        // The option takes no value; a stored file holds it as "yes".
+        if (*standalone != "yes")
+            throw TUsageError("--standalone takes no value, not '" + Visible(*standalone) + "'");
+        request.Standalone = true;
+    }
     const char* bounds[] = {"--x1", "--x2", "--y1", "--y2"};
     int given = 0;
     for (const char* bound : bounds)
@@ -171,8 +179,8 @@ TFormat FigureFormatOf(const std::string& path) {
     const std::string extension = LowerExtension(path);
     for (const TFormatEntry& entry : Formats())
         if (entry.Figure && entry.Extension && extension == entry.Extension) return entry.Format;
-    throw TUsageError("a figure is written as .png, .svg or .pdf: cannot write '" + Visible(path) +
-                      "'");
+    throw TUsageError("a figure is written as .png, .svg, .pdf or .tex: cannot write '" +
+                      Visible(path) + "'");
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -233,6 +241,12 @@ struct TDrawnFigure {
         }
         case TFormat::FigurePdf:
             return EncodeFigurePdf(Figure.List, PdfTitle(Request), StoredLine);
+        case TFormat::FigureTex: {
+            const std::string version = VersionLine();
+            std::string tex =
+                WriteFigureTex(Request.Design, Figure, {version, StoredLine, Request.Standalone});
+            return {tex.begin(), tex.end()};
+        }
         default: {
             TStoredTexts texts = Texts;
             AddTableTexts(texts, options, true);

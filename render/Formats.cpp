@@ -3,6 +3,7 @@
 #include "render/Messages.h"
 
 #include "figure/Svg.h"
+#include "figure/Tex.h"
 
 #include <unistd.h>
 
@@ -81,24 +82,28 @@ bool ReadPdf(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& er
     return true;
 }
 
-// The stored line of a table: among its leading comment lines, each `open`, its text and
-// `close`. Only that line is copied, and only once it is found short enough to be one.
-bool ReadCommentedTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error,
-                        std::string_view open, std::string_view close) {
+// The stored line among the leading comment lines of a text file, each line `open`, its text
+// and `close`: a table's "# " lines, a Markdown table's "<!-- " ... " -->", a LaTeX file's
+// "% " lines, where it may go on in lines that begin with TexStoredMore (`goesOn`), since TeX
+// reads a line of a file whole. Only that line is copied, and only once it is found short
+// enough to be one.
+bool ReadCommentedLine(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error,
+                       std::string_view open, std::string_view close = "", bool goesOn = false) {
     const std::string mark = std::string(open) + StoredLineMark;
+    const std::string_view more = TexStoredMore;
     auto at = bytes.begin();
     auto startsWith = [](auto from, auto end, std::string_view text) {
         return static_cast<size_t>(end - from) >= text.size() &&
                std::equal(text.begin(), text.end(), from);
     };
+    auto tooLong = [&] {
+        error = "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
+        return false;
+    };
     while (at != bytes.end() && *at == static_cast<uint8_t>(open.front())) {
         auto end = std::find(at, bytes.end(), '\n');
         if (startsWith(at, end, mark)) {
-            if (static_cast<size_t>(end - at) - open.size() > LargestStoredLine) {
-                error =
-                    "stored inputs of more than " + std::to_string(LargestStoredLine) + " bytes";
-                return false;
-            }
+            if (static_cast<size_t>(end - at) - open.size() > LargestStoredLine) return tooLong();
             if (static_cast<size_t>(end - at) < mark.size() + close.size() ||
                 !std::equal(close.begin(), close.end(),
                             end - static_cast<std::ptrdiff_t>(close.size()))) {
@@ -107,6 +112,14 @@ bool ReadCommentedTable(const std::vector<uint8_t>& bytes, TReadBack& file, std:
             }
             file.StoredLine.assign(at + static_cast<std::ptrdiff_t>(open.size()),
                                    end - static_cast<std::ptrdiff_t>(close.size()));
+            while (goesOn && end != bytes.end()) {
+                at = end + 1;
+                end = std::find(at, bytes.end(), '\n');
+                if (!startsWith(at, end, more)) break;
+                if (file.StoredLine.size() + static_cast<size_t>(end - at) > LargestStoredLine)
+                    return tooLong();
+                file.StoredLine.append(at + static_cast<std::ptrdiff_t>(more.size()), end);
+            }
             return true;
         }
         at = end == bytes.end() ? end : end + 1;
@@ -115,15 +128,15 @@ bool ReadCommentedTable(const std::vector<uint8_t>& bytes, TReadBack& file, std:
 }
 
 bool ReadTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
-    return ReadCommentedTable(bytes, file, error, "# ", "");
+    return ReadCommentedLine(bytes, file, error, "# ");
 }
 
 bool ReadMarkdownTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
-    return ReadCommentedTable(bytes, file, error, "<!-- ", " -->");
+    return ReadCommentedLine(bytes, file, error, "<!-- ", " -->");
 }
 
-bool ReadLatexTable(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
-    return ReadCommentedTable(bytes, file, error, "% ", "");
+bool ReadLatex(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error) {
+    return ReadCommentedLine(bytes, file, error, "% ", "", true);
 }
 
 // --- Figures ---------------------------------------------------------------------------
@@ -190,13 +203,24 @@ bool ClaimsMarkdownTable(const std::vector<uint8_t>& bytes) {
     return ReadMarkdownTable(bytes, file, error) && IsFigureLine(file.StoredLine);
 }
 
-// A figure's LaTeX file that is not a table is not ours to read.
+// A figure's LaTeX file is a table or a picture, told apart by the table's tabular.
+bool HoldsTabular(const std::vector<uint8_t>& bytes) {
+    constexpr std::string_view Tabular = "\n\\begin{tabular}";
+    return std::search(bytes.begin(), bytes.end(), Tabular.begin(), Tabular.end()) != bytes.end();
+}
+
 bool ClaimsLatexTable(const std::vector<uint8_t>& bytes) {
     TReadBack file;
     std::string error;
-    constexpr std::string_view Tabular = "\n\\begin{tabular}";
-    return ReadLatexTable(bytes, file, error) && IsFigureLine(file.StoredLine) &&
-           std::search(bytes.begin(), bytes.end(), Tabular.begin(), Tabular.end()) != bytes.end();
+    return ReadLatex(bytes, file, error) && IsFigureLine(file.StoredLine) && HoldsTabular(bytes);
+}
+
+// Also one whose stored inputs go on too long: its reading back then says so.
+bool ClaimsTex(const std::vector<uint8_t>& bytes) {
+    TReadBack file;
+    std::string error;
+    ReadLatex(bytes, file, error);
+    return IsFigureLine(file.StoredLine) && !HoldsTabular(bytes);
 }
 
 // --- Writing ---------------------------------------------------------------------------
@@ -326,8 +350,10 @@ const std::vector<TFormatEntry>& Formats() {
          false,
          false,
          TComparison::Bytes,
-         ReadLatexTable,
-         WriteTable},
+         ReadLatex,
+         WriteTable,
+         false,
+         HoldsTabular},
         {TFormat::FigurePng,
          "figure PNG",
          ".png",
@@ -408,10 +434,24 @@ const std::vector<TFormatEntry>& Formats() {
          false,
          false,
          TComparison::Bytes,
-         ReadLatexTable,
+         ReadLatex,
          nullptr,
          true,
          ClaimsLatexTable},
+        {TFormat::FigureTex,
+         "figure LaTeX",
+         ".tex",
+         "--figure -o",
+         nullptr,
+         {"%", {}},
+         0,
+         false,
+         false,
+         TComparison::Bytes,
+         ReadLatex,
+         nullptr,
+         true,
+         ClaimsTex},
     };
     return formats;
 }
@@ -454,6 +494,11 @@ TFormat OutputFormat(const std::string& path) {
         }
         if (output) named.push_back(entry.Extension);
     }
+    // A name only a figure is written as (.tex).
+    for (const TFormatEntry& entry : Formats())
+        if (entry.Figure && entry.Extension && extension == entry.Extension)
+            throw TUsageError(std::string("a ") + entry.Extension +
+                              " file is a figure: give --figure");
     std::string list;
     for (size_t k = 0; k < named.size(); ++k)
         list += (k == 0 ? "" : k + 1 == named.size() ? " or " : ", ") + std::string(named[k]);

@@ -33,6 +33,7 @@ enum class TFormat {
     FigureTable,
     FigureTableMarkdown,
     FigureTableLatex,
+    FigureTex
 };
 
 // How --check tells whether a file shows what is drawn again.
@@ -81,7 +82,8 @@ struct TFormatEntry {
     bool (*ReadBack)(const std::vector<uint8_t>& bytes, TReadBack& file, std::string& error);
     std::vector<uint8_t> (*Encode)(const TPlaneCopy& figure, const TAnimation& animation);
     // A figure to hand out (--figure), written by its own encoders and told from a copy of the
-    // plane of the same format by what Claims finds in its bytes: its stored line.
+    // plane of the same format by what Claims finds in its bytes: its stored line. A copy of
+    // the plane may have Claims too, where its first bytes are not enough to tell it.
     bool Figure = false;
     bool (*Claims)(const std::vector<uint8_t>& bytes) = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "render/HandOutTable.h"
 
+#include "figure/Tex.h"
+
 #include "render/Messages.h"
 #include "render/Outputs.h"
 #include "render/Run.h"
@@ -276,8 +278,21 @@ std::string HandOutTable(std::string_view exact, const TTableLayout& layout) {
         }
         out += markdown ? " |\n" : " \\\\\n";
     };
-    for (std::string_view comment : comments)
-        out.append(markdown ? "<!-- " : "% ").append(comment).append(markdown ? " -->\n" : "\n");
+    for (std::string_view comment : comments) {
+        if (markdown) {
+            out.append("<!-- ").append(comment).append(" -->\n");
+            continue;
+        }
+        // TeX reads a line of a file whole, comment or not: a long one goes on in lines of
+        // its own, as a LaTeX figure's stored inputs do.
+        out += "% ";
+        for (bool first = true; first || !comment.empty(); first = false) {
+            if (!first) out += TexStoredMore;
+            const size_t take = std::min(comment.size(), TexStoredChunk);
+            out.append(comment.substr(0, take)) += '\n';
+            comment.remove_prefix(take);
+        }
+    }
     if (markdown) {
         out += '\n';
         line(headings);

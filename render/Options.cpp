@@ -73,6 +73,7 @@ const std::vector<TOptionEntry>& OptionTable() {
         for (const char* name : {"size", "dpi", "line-width", "theme", "grid", "angles",
                                  "negative-r", "title", "label", "colour", "color", "dash"})
             entries.push_back({name, 0, true, TOptionId::FigureWord, nullptr, true});
+        entries.push_back({"standalone", 0, false, TOptionId::FigureWord, nullptr, true});
         entries.insert(entries.end(), others.begin(), others.end());
         return entries;
     }();
@@ -138,8 +139,10 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
         break;
     case TOptionId::FigureWord:
         // One spelling is kept, so that a stored figure reads the same either way.
+        // A switch is stored as "yes", so that every stored option has a value.
         AddFigureWord(options.FigureWords,
-                      entry.Long == std::string("color") ? "--colour" : NameOf(entry), value);
+                      entry.Long == std::string("color") ? "--colour" : NameOf(entry),
+                      entry.TakesValue ? value : "yes");
         // The plane's table takes --angles too.
         if (entry.Long == std::string("angles")) {
             if (value != "pi" && value != "degrees")
@@ -437,8 +440,8 @@ std::string HelpText() {
         "ends with the box \"Příliš mnoho bodů (nejvýše 801)\".\n"
         "\n"
         "A figure: polarcurve-render --figure [OPTIONS] [-r FORMULA [CURVE OPTIONS]]... -o FILE\n"
-        "writes .png (RGBA), .svg or .pdf, and --table FILE its samples; the file keeps its\n"
-        "options for --from and --check. Numbers are read strictly; t and the window take\n"
+        "writes .png (RGBA), .svg, .pdf or .tex, and --table FILE its samples; the file keeps\n"
+        "its options for --from and --check. Numbers are read strictly; t and the window take\n"
         "formulas without t (2*pi). Curve options before the first -r hold for every curve:\n"
         "      --t1, --t2 TEXT  the t range                    (default 0 and 2*pi)\n"
         "  -n, --segments N     segments, 1 to 1000000         (default 1000)\n"
@@ -456,6 +459,12 @@ std::string HelpText() {
         "      --negative-r N   where r < 0: draw, dashed or omit\n"
         "      --title TEXT     above the plot\n"
         "      --x1 --x2 --y1 --y2  the window, all four or none (default: fits the curves)\n"
+        "\n"
+        "A figure as .tex is a pgfplots picture for a LaTeX document to \\input (it loads\n"
+        "pgfplots and its polar library): a polar axis in radians, a cartesian or a hidden\n"
+        "axis as --grid says, each curve's samples to a hundredth of a pixel at 1200 dpi\n"
+        "(those a line past them runs that near to left out).\n"
+        "      --standalone     make it a whole document for pdflatex instead\n"
         "\n"
         "Exit status: 0 picture written (or --check: equal), 1 Draw ended with a message or\n"
         "a fault (or --check: pixels differ), 2 usage error, 3 a file cannot be read or "

@@ -33,9 +33,18 @@ int Render(TOptions& options, TRun& run) {
         }
         return RenderFigure(options, run, from ? &*from : nullptr);
     }
+    // A name only a figure is written as (.tex) waits for the file given to --from, which
+    // may hold a figure; every other name is refused before any file is read.
+    auto figureOnly = [](const std::string& path) {
+        bool figure = false, plane = false;
+        for (const TFormatEntry& entry : Formats())
+            if (entry.Extension && LowerExtension(path) == entry.Extension)
+                (entry.Figure ? figure : plane) = true;
+        return figure && !plane;
+    };
     std::vector<TFormat> formats;
     for (const std::string& output : options.Outputs)
-        formats.push_back(OutputFormat(output));
+        if (options.From.empty() || !figureOnly(output)) formats.push_back(OutputFormat(output));
     const char* gif = EntryOf(TFormat::Gif).Extension;
     if (!options.Animate.empty() && LowerExtension(options.Animate) != gif)
         throw TUsageError(std::string("--animate writes a GIF: give a ") + gif + " name, not '" +
@@ -54,6 +63,9 @@ int Render(TOptions& options, TRun& run) {
             throw TUsageError("--angles goes with --table or --figure, and " +
                               Visible(options.From) + " holds a copy of the plane");
         TakeInputsFrom(stored, options);
+        formats.clear();
+        for (const std::string& output : options.Outputs)
+            formats.push_back(OutputFormat(output));
     }
     NoteReadings(options, options.From, run);
     if (options.Axes) options.Inputs.Axes = *options.Axes;

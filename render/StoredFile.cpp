@@ -82,12 +82,12 @@ TStoredFile ReadStoredFile(const std::string& path) {
         break;
     }
     // A figure is a file of the same format as a copy of the plane, told apart by its stored
-    // line: the figures are asked first.
+    // line: the figures are asked first. A LaTeX table is told from other LaTeX by its tabular.
     const TFormatEntry* found = nullptr;
     for (bool figure : {true, false}) {
         for (const TFormatEntry& entry : Formats())
             if (entry.Figure == figure && StartsWithMagic(bytes, entry) &&
-                bytes.size() >= entry.Smallest && (!figure || entry.Claims(bytes))) {
+                bytes.size() >= entry.Smallest && (entry.Claims ? entry.Claims(bytes) : !figure)) {
                 found = &entry;
                 break;
             }

@@ -23,6 +23,8 @@ test_packages=(
     clang libclang-rt-dev
     libx11-dev xvfb xauth xdotool x11-utils imagemagick
     desktop-file-utils appstream lintian poppler-utils
+    # pdfLaTeX and pgfplots, which typeset a figure's LaTeX file in its test and the gallery.
+    texlive-latex-base texlive-latex-recommended texlive-pictures texlive-latex-extra
 )
 
 case "${1:---test}" in

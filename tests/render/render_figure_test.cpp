@@ -105,22 +105,31 @@ void ChangeTheContent(std::string& pdf) {
     pdf[at + 7 + 20] ^= 0x01;
 }
 
+// A digit of the first curve's coordinates.
+void ChangeACoordinate(std::string& tex) {
+    size_t at = tex.find("coordinates {\n  (");
+    ASSERT_NE(at, std::string::npos);
+    at = tex.find_first_of("123456789", at + 20);
+    tex[at] = tex[at] == '7' ? '8' : '7';
+}
+
 struct FileKind {
     const char* Extension;
     void (*Tamper)(std::string&);
 };
-const FileKind FileKinds[] = {
-    {"png", ChangeAPixel}, {"svg", ChangeAPathDigit}, {"pdf", ChangeTheContent}};
+const FileKind FileKinds[] = {{"png", ChangeAPixel},
+                              {"svg", ChangeAPathDigit},
+                              {"pdf", ChangeTheContent},
+                              {"tex", ChangeACoordinate}};
 
 class Figures : public testing::TestWithParam<FigureRow> {};
 
 TEST_P(Figures, EachFileChecksRedrawsFromItselfAndFailsWhenChanged) {
     const FigureRow& row = GetParam();
     TScratchFolder folder;
-    TProgramRun written =
-        Render(folder,
-               Joined({"--figure", "-o", "f.png", "-o", "f.svg", "-o", "f.pdf", "--table", "f.csv"},
-                      row.Options));
+    TProgramRun written = Render(folder, Joined({"--figure", "-o", "f.png", "-o", "f.svg", "-o",
+                                                 "f.pdf", "-o", "f.tex", "--table", "f.csv"},
+                                                row.Options));
     ASSERT_EQ(written.ExitCode, 0) << written.Errors;
     EXPECT_EQ(Count(written.Errors, "r is undefined"), static_cast<size_t>(row.Notes))
         << written.Errors;
@@ -187,6 +196,11 @@ const UsageRow UsageRows[] = {
     {"BmpFigure", {"--figure", "-o", "f.bmp"}, "a figure is written as"},
     // A figure has no animation, so the message does not offer one.
     {"FigureWithNoOutput", {"--figure", "-r", "t"}, "no output: give -o FILE or --table FILE\n"},
+    {"StandaloneWithAValue",
+     {"--figure", "--standalone=no", "-o", "f.tex"},
+     "option '--standalone'"},
+    {"StandaloneWithoutFigure", {"--standalone", "-o", "f.png"}, "unknown option '--standalone'"},
+    {"TexOfThePlane", {"-o", "f.tex"}, "a .tex file is a figure: give --figure"},
 };
 
 class FigureUsage : public testing::TestWithParam<UsageRow> {};
@@ -263,7 +277,7 @@ TEST(RenderTool, HelpNamesEveryFigureOption) {
     EXPECT_EQ(help.ExitCode, 0);
     for (const char* text :
          {"--figure", "--label", "--colour", "--color", "--dash", "--size", "--dpi", "--line-width",
-          "--theme", "--grid", "--angles", "--negative-r", "--title"})
+          "--theme", "--grid", "--angles", "--negative-r", "--title", "--standalone", ".tex"})
         EXPECT_NE(help.Output.find(text), std::string::npos) << text;
 }
 
@@ -273,18 +287,18 @@ namespace {
 
 // A libcairo.so.2 that returns nothing, says every call succeeded but does nothing, or fails
 // with no text for its status: a figure's PNG or PDF, which cairo paints, ends with exit 3 and
-// one line naming the library, and writes no file; its SVG, written and measured without
-// cairo, is written as ever.
+// one line naming the library, and writes no file; its SVG and LaTeX, written and measured
+// without cairo, are written as ever.
 TEST(RenderTool, ABrokenCairoWritesNoPaintedFigure) {
     for (int kind : {0, 1, 2})
-        for (const char* name : {"x.svg", "x.png", "x.pdf"}) {
+        for (const char* name : {"x.svg", "x.tex", "x.png", "x.pdf"}) {
             SCOPED_TRACE(std::to_string(kind) + " " + name);
             TScratchFolder folder;
             TToolStart start;
             start.Environment = {std::string("LD_LIBRARY_PATH=") + CAIRO_STUBS + "/cairo-stub-" +
                                  std::to_string(kind)};
             TProgramRun run = RenderStarted(folder, {"--figure", "-o", name}, start);
-            if (std::string(name) == "x.svg") {
+            if (std::string(name) == "x.svg" || std::string(name) == "x.tex") {
                 EXPECT_EQ(run.ExitCode, 0) << run.Errors;
                 EXPECT_TRUE(std::ifstream(folder / name));
                 continue;
@@ -310,6 +324,7 @@ TEST(RenderTool, AFigureFileWithOptionsItCannotHoldIsRefused) {
         {"--formula=", "--t2=x%2B1;--formula=", "its stored --t2: "},
         {"--formula=", "--scale=2;--formula=", "a figure option it cannot hold: '--scale'"},
         {"--formula=", "--dpi=1;--formula=", "its stored --dpi: "},
+        {"--formula=", "--standalone=no;--formula=", "its stored --standalone takes no value"},
         {"polarcurve.numerics=cr1", "polarcurve.numerics=cr9", "polarcurve.numerics 'cr9'"},
     };
     TScratchFolder folder;

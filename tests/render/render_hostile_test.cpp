@@ -578,6 +578,16 @@ const HostileRow VectorRows[] = {
     {"PdfWithoutATrailer",
      [](const std::string& path) { WriteBytes(path, "%PDF-1.4\n1 0 obj << >> endobj\n"); },
      "a PDF without a trailer"},
+    // A LaTeX figure's stored inputs go on over "%+" lines: their bound holds over all of them.
+    {"TexStoredInputsGoingOnPastTheirBound",
+     [](const std::string& path) {
+         WriteBytes(path, "% polarcurve-inputs;polarcurve.figure=1;--title=" +
+                              Repeated("\n%+" + std::string(1000, 'a'), 5000) + "\n");
+     },
+     "stored inputs of more than 4194304 bytes"},
+    {"TexOfCommentsAlone",
+     [](const std::string& path) { WriteBytes(path, Repeated("%\n", 4'000'000)); },
+     "not a file polarcurve-render writes"},
 };
 
 class Hostile : public testing::TestWithParam<HostileRow> {};

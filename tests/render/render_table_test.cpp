@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -296,6 +297,33 @@ TEST(HandOutTables, CheckOfAPictureRefusesTheTablesOptions) {
                                0),
               0u)
         << run.Errors;
+}
+
+// TeX reads a line of a file whole, so that long stored inputs go on over lines of their own in
+// a LaTeX table; the file still checks, and a continuation taken apart is refused.
+TEST(HandOutTables, LongStoredInputsGoOnOverLinesInLatex) {
+    TScratchFolder folder;
+    const std::string title(3000, 'x');
+    ASSERT_EQ(Render(folder, {"--figure", "-r", "1", "--title", title, "--table", "long.tex",
+                              "--decimals", "2"})
+                  .ExitCode,
+              0);
+    const std::string table = ReadWholeFile(folder / "long.tex");
+    std::istringstream lines(table);
+    size_t longest = 0, goingOn = 0;
+    for (std::string line; std::getline(lines, line);) {
+        longest = std::max(longest, line.size());
+        goingOn += line.starts_with("%+");
+    }
+    EXPECT_LE(longest, 1002u);
+    EXPECT_GE(goingOn, 3u);
+    TProgramRun check = Render(folder, {"--check", "long.tex"});
+    EXPECT_EQ(check.ExitCode, 0) << check.Errors;
+    std::string apart = table;
+    apart.replace(apart.find("\n%+") + 1, 2, "% ");
+    std::ofstream(folder / "apart.tex", std::ios::binary) << apart;
+    TProgramRun refused = Render(folder, {"--check", "apart.tex"});
+    EXPECT_EQ(refused.ExitCode, 3) << refused.Errors;
 }
 
 } // namespace
