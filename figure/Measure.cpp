@@ -248,7 +248,10 @@ std::string Number(const char* format, long double value) {
 }
 
 std::string ValueAndBound(const char* name, const TMeasured& measured) {
-    std::string text = std::string(name) + " " + Number("%#.16Lg", measured.Value) + " ± ";
+    // 16 digits, trailing zeros kept so that every value shows the same precision.
+    std::string digits = Number("%#.16Lg", measured.Value);
+    if (digits.back() == '.') digits.pop_back();
+    std::string text = std::string(name) + " " + digits + " ± ";
     if (!std::isfinite(measured.Bound)) return text + "(no bound)";
     text += Number("%.2Lg", measured.Bound);
     if (measured.Value != 0)

@@ -4,6 +4,7 @@
 #include "figure/Svg.h"
 #include "render/FigureOutput.h"
 #include "render/Formats.h"
+#include "render/MeasureLines.h"
 #include "render/Messages.h"
 
 #include <algorithm>
@@ -180,9 +181,12 @@ void AppendNumber(std::string& out, double value) {
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-std::string FigureTable(const TFigure& figure, const std::string& storedLine) {
+std::string FigureTable(const TFigure& figure, const std::string& storedLine,
+                        const std::vector<std::string>& measures) {
     std::string out = "# " + VersionLine() + ": the samples of a figure\n";
     out += "# " + storedLine + "\n";
+    for (const std::string& line : measures)
+        out += "# measure: " + line + "\n";
     out += "curve,i,t,r,x,y,status\n";
     for (size_t c = 0; c < figure.Curves.size(); ++c) {
         const TCurveSamples& curve = figure.Curves[c];
@@ -220,6 +224,9 @@ struct TDrawnFigure {
     TFigureRequest Request;
     TFigure Figure;
     std::string StoredLine;
+    // With --measure: a line per curve, and the table's stored line, which says so.
+    std::vector<std::string> Measures;
+    std::string MeasuredLine;
 
     std::vector<uint8_t> Encode(TFormat format) const {
         switch (format) {
@@ -233,7 +240,8 @@ struct TDrawnFigure {
         case TFormat::FigurePdf:
             return EncodeFigurePdf(Figure.List, PdfTitle(Request), StoredLine);
         default: {
-            std::string table = FigureTable(Figure, StoredLine);
+            std::string table = Measures.empty() ? FigureTable(Figure, StoredLine, {})
+                                                 : FigureTable(Figure, MeasuredLine, Measures);
             return {table.begin(), table.end()};
         }
         }
@@ -241,7 +249,7 @@ struct TDrawnFigure {
 };
 
 // Draws the figure; false when it cannot be laid out, with the reason said.
-bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
+bool DrawFigure(const TFigureWords& words, bool measure, TRun& run, TDrawnFigure& drawn) {
     drawn.Request = RequestOf(words);
     run.Stage = "drawing the figure";
     drawn.Figure = BuildFigure(drawn.Request.Design, FigureTextWidth);
@@ -251,7 +259,17 @@ bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
     }
     for (const std::string& note : drawn.Figure.Notes)
         run.Warn("polarcurve-render: " + note);
-    drawn.StoredLine = StoredLine(FigureTexts(words));
+    TStoredTexts texts = FigureTexts(words);
+    drawn.StoredLine = StoredLine(texts);
+    if (measure) {
+        run.Stage = "measuring the figure's curves";
+        const std::vector<TFigureCurve>& curves = drawn.Request.Design.Curves;
+        for (size_t c = 0; c < curves.size(); ++c)
+            drawn.Measures.push_back(MeasureLine(curves[c].Formula, curves[c].T1, curves[c].T2,
+                                                 static_cast<int>(c + 1)));
+        texts.insert(texts.end() - 1, {MeasureKeyword, "on"});
+        drawn.MeasuredLine = StoredLine(texts);
+    }
     return true;
 }
 
@@ -329,11 +347,14 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
                               " holds a copy of the plane, not a figure: --figure and its "
                               "options do not go with it");
         words = MergedFigureWords(StoredWords(*from), words);
+        options.Measure = options.Measure || TextOf(from->Texts, MeasureKeyword);
     }
     if (std::count(formats.begin(), formats.end(), TFormat::FigurePng))
         CheckPixels(RequestOf(words));
     TDrawnFigure drawn;
-    if (!DrawFigure(words, run, drawn)) return ExitDrawMessage;
+    if (!DrawFigure(words, options.Measure, run, drawn)) return ExitDrawMessage;
+    for (const std::string& line : drawn.Measures)
+        run.Say(line);
     auto write = [&](TFormat format, const std::string& path) {
         run.Stage = std::string("encoding the ") + EntryOf(format).Name + " for " + path;
         std::vector<uint8_t> bytes = drawn.Encode(format);
@@ -352,7 +373,9 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
                           " holds a copy of the plane, not a figure: --figure and its options "
                           "do not go with it");
     TDrawnFigure drawn;
-    if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), run, drawn))
+    const bool measure = options.Measure || TextOf(stored.Texts, MeasureKeyword);
+    if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), measure, run,
+                    drawn))
         return ExitDrawMessage;
     run.Stage = "comparing with " + stored.Path;
     if (stored.Format == TFormat::FigurePng) {

@@ -4,6 +4,7 @@
 #include "render/Draw.h"
 #include "render/FigureRun.h"
 #include "render/Formats.h"
+#include "render/MeasureLines.h"
 #include "render/Messages.h"
 #include "render/StoredFile.h"
 
@@ -57,6 +58,15 @@ int Render(TOptions& options, TRun& run) {
 
     run.Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
+    if (options.Measure) {
+        run.Stage = "measuring";
+        // Where Draw stopped before it read the t range, there is no range to measure over.
+        if (outcome.Sampled)
+            run.Say(MeasureLine(options.Inputs.Formula, outcome.Plane->Fi1, outcome.Plane->Fi2));
+        else
+            run.Say("r = " + Visible(options.Inputs.Formula) + ": not measured (" +
+                    outcome.Message + ")");
+    }
     if (!outcome.Drawn)
         ReportOutcome(outcome, run);
     else if (!outcome.Cause.empty())

@@ -142,6 +142,10 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
         options.Scale = scale ? ScaleOf(*scale) : 1;
         if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + Visible(*scale) + "'");
     }
+    if (const std::string* measure = TextOf(file.Texts, MeasureKeyword)) {
+        if (*measure != "on") Refuse(file.Path, std::string(MeasureKeyword) + " is not on");
+        options.Measure = true;
+    }
     if (!options.Frames) {
         if (const std::string* frames = TextOf(file.Texts, FramesKeyword)) {
             options.Frames = FramesOf(*frames);

@@ -220,7 +220,7 @@ TEST(RenderTool, HelpListsEveryOptionWithItsDefault) {
                              "--output",   "--table",    "--animate",
                              "--frames",   "--seconds",  "--batch",
                              "--jobs",     "--version",  "At most 801 points",
-                             "past t2"})
+                             "--measure",  "past t2"})
         EXPECT_NE(help.Output.find(text), std::string::npos) << text;
 }
 
