@@ -5,12 +5,14 @@
 // step with the nodes, or a narrow spike between them, can fool both rules alike. To it are
 // added a floor for the integrand's own rounding (r is a double, rounded at least once: 2^-52
 // of the interval's sum of |f|) and, for the total, the rounding of adding the intervals in
-// extended precision. Intervals too narrow for the nodes to be placed exactly (a few million
-// units in the last place of t, reached only where the integrand is singular, as dr/dt at
-// the end of a square root's domain) are bracketed instead from r at their two ends, on the
-// assumption that r is monotonic over those few doubles: 1/2 r^2 lies between its values at
-// the ends, and the arc between |dr| and |dr| + (width) max |r|, since
-// |r'| <= sqrt(r^2 + r'^2) <= |r'| + |r|.
+// extended precision. Each node is rounded to a double of t for the engine, and r and r'
+// are carried back to the node itself by their second-order Taylor series. Intervals of at
+// most 2^24 units in the last place of t (reached only where the integrand is singular, as
+// dr/dt at the end of a square root's domain) are bracketed instead from r and r' at their
+// two ends, on the assumption that r and r' are monotonic over those doubles (checked only
+// as far as the slopes at the ends agree with the rise): 1/2 r^2 lies between its values at
+// the ends, and the arc between |dr| and |dr| plus the least of (width) max |r| and
+// (width) max r^2 / (2 min |r'|), since |r'| <= sqrt(r^2 + r'^2) <= |r'| + min(|r|, r^2/2|r'|).
 #include "figure/Measure.h"
 
 #include "figure/Sampling.h"
@@ -53,7 +55,9 @@ constexpr int64_t SearchSteps = 2048;
 constexpr long double InnerGoal = MeasureGoal / 16;
 // An interval this many units in the last place of t wide, or less, is bracketed, not
 // integrated: its nodes would round to doubles too far from where the rule puts them.
-constexpr long double NarrowUlps = 1 << 20;
+// Also wide enough that a node lies thousands of units from an end where r' is singular, so
+// that the second-order correction of a node's rounding (see Integrate) holds.
+constexpr long double NarrowUlps = 1 << 24;
 constexpr long double DoubleRounding = DBL_EPSILON;        // 2^-52
 constexpr long double ExtendedRounding = LDBL_EPSILON / 2; // 2^-64
 
@@ -168,6 +172,14 @@ void Bracket(TCurveProgram& curve, TPiece& piece) {
         return;
     }
     const long double ra = at[0].Value, rb = at[1].Value;
+    // r must rise or fall as the slopes at the ends say; otherwise it swings within these
+    // doubles (a formula of t far too fast for them), and there is nothing to bracket.
+    for (const TValueAndSlope& end : at)
+        if (end.SlopeDefined && end.Slope != 0 && rb != ra && (end.Slope > 0) != (rb > ra)) {
+            piece.Area = piece.Length = 0;
+            piece.AreaError = piece.LengthError = Infinity;
+            return;
+        }
     const long double width = static_cast<long double>(piece.B) - piece.A;
     const long double fa = 0.5L * ra * ra, fb = 0.5L * rb * rb;
     const long double low = (ra < 0) != (rb < 0) ? 0 : std::min(fa, fb), high = std::max(fa, fb);
@@ -191,37 +203,64 @@ void Integrate(TCurveProgram& curve, TPiece& piece) {
     const long double a = piece.A, b = piece.B;
     const long double half = (b - a) / 2, centre = (a + b) / 2;
     if (b - a <= NarrowUlps * std::max(Ulp(piece.A), Ulp(piece.B))) return Bracket(curve, piece);
-    long double area[15], length[15];
+    long double area[15], length[15], areaTail[15], lengthTail[15];
     bool lengthDefined = true;
     for (int k = 0; k < 15; ++k) {
         const long double x = k < 8 ? -KronrodNodes[k] : KronrodNodes[14 - k];
+        const long double node = centre + half * x;
+        const double t = static_cast<double>(node);
         TValueAndSlope value;
-        if (!curve.WithSlope(static_cast<double>(centre + half * x), value)) {
+        if (!curve.WithSlope(t, value)) {
             // Not defined inside: split, and in the end bracket what is left.
             piece.Area = piece.Length = 0;
             piece.AreaError = piece.LengthError = Infinity;
             return;
         }
-        const long double r = value.Value;
+        // r and r' at the node itself rather than at the double it rounds to, by Taylor's
+        // formula: near a square root's end r' changes so fast that the half unit of t
+        // between them would otherwise outweigh the rule's own error. The next term of the
+        // series, not known, is taken as the correction times its own relative size, four
+        // times over; where the series does not converge fast (t's units coarse beside how
+        // fast r turns, as for a huge t) the whole correction counts as error instead.
+        const long double offset = node - t;
+        const long double r0 = value.Value, slope0 = value.Slope;
+        long double r = r0, slope = slope0;
+        if (value.SecondDefined) {
+            r += offset * (slope0 + offset * value.Second / 2);
+            slope += offset * value.Second;
+        }
+        const long double ratio = slope0 == 0 ? 1 : fabsl(offset * value.Second / slope0);
+        const bool converges = ratio <= 1.0L / 1024;
+        const long double tailFactor = converges ? 4 * ratio : 1;
         area[k] = 0.5L * r * r;
-        length[k] = sqrtl(r * r + value.Slope * value.Slope);
-        lengthDefined = lengthDefined && value.SlopeDefined && std::isfinite(length[k]);
+        length[k] = sqrtl(r * r + slope * slope);
+        areaTail[k] = tailFactor * fabsl(area[k] - 0.5L * r0 * r0);
+        lengthTail[k] = tailFactor * fabsl(length[k] - sqrtl(r0 * r0 + slope0 * slope0));
+        if (!converges) {
+            area[k] = 0.5L * r0 * r0;
+            length[k] = sqrtl(r0 * r0 + slope0 * slope0);
+        }
+        lengthDefined = lengthDefined && value.SlopeDefined && std::isfinite(length[k]) &&
+                        std::isfinite(lengthTail[k]);
     }
-    auto rule = [&](const long double(&f)[15], long double& result, long double& error) {
-        long double kronrod = 0, gauss = 0, absolute = 0;
+    auto rule = [&](const long double(&f)[15], const long double(&tail)[15], long double& result,
+                    long double& error) {
+        long double kronrod = 0, gauss = 0, absolute = 0, tails = 0;
         for (int k = 0; k < 15; ++k) {
             const long double weight = KronrodWeights[k < 8 ? k : 14 - k];
             kronrod += weight * f[k];
             absolute += weight * fabsl(f[k]);
+            tails += weight * tail[k];
             if (k % 2 == 1) gauss += GaussWeights[(k < 8 ? k : 14 - k) / 2] * f[k];
         }
         result = kronrod * half;
-        error = fabsl(kronrod - gauss) * half +
+        error = (fabsl(kronrod - gauss) + tails) * half +
                 absolute * half * (DoubleRounding + 50 * ExtendedRounding);
+        if (!std::isfinite(error)) error = Infinity;
     };
-    rule(area, piece.Area, piece.AreaError);
+    rule(area, areaTail, piece.Area, piece.AreaError);
     if (lengthDefined) {
-        rule(length, piece.Length, piece.LengthError);
+        rule(length, lengthTail, piece.Length, piece.LengthError);
     } else {
         piece.Length = 0;
         piece.LengthError = Infinity;

@@ -118,6 +118,46 @@ TEST(Measure, LemniscateOverWhereItIsDefined) {
         << summary;
 }
 
+// On the lemniscate ds = dr / sqrt(1 - r^4), so the arc up to the end of r's domain, where
+// dr/dt is infinite, has a reference in r that is smooth: the series of (1 - r^4)^(-1/2).
+// Rounding each node to a double of t would alone move this by about 1e-13, ten times the
+// bound, which is what the nodes' Taylor correction is for.
+long double LemniscateArc(long double r) {
+    long double sum = 0, term = 1, power = r;
+    const long double r4 = r * r * r * r;
+    for (int k = 0; k < 400; ++k) {
+        sum += term * power / (4 * k + 1);
+        term *= (2.0L * k + 1) / (2.0L * k + 2);
+        power *= r4;
+    }
+    return sum;
+}
+
+// Up to the end of the first lobe's domain and from the start of the second's, from several
+// places, so that the nodes fall differently near the end.
+TEST(Measure, LengthUpToWhereTheSlopeIsInfinite) {
+    const std::string formula = "sqrt(cos(2*t))";
+    // The last double where r is defined below pi/4, and the first above 3 pi/4.
+    double end = M_PI / 4, start = 3 * M_PI / 4;
+    while (DefinedAt(formula, std::nextafter(end, 1.0)))
+        end = std::nextafter(end, 1.0);
+    while (!DefinedAt(formula, start))
+        start = std::nextafter(start, 4.0);
+    ASSERT_TRUE(DefinedAt(formula, end));
+    ASSERT_NEAR(end, M_PI / 4, 1e-15);
+    ASSERT_NEAR(start, 3 * M_PI / 4, 1e-15);
+    for (double from : {0.39269908169872414, 0.5, 0.6, 0.7, 0.75, 0.78}) {
+        for (const auto& [a, b] : {std::pair{from, end}, std::pair{start, M_PI - from}}) {
+            SCOPED_TRACE(testing::Message() << "t from " << a << " to " << b);
+            const TCurveMeasure measure = MeasureCurve(formula, a, b);
+            EXPECT_TRUE(measure.GoalMet);
+            ExpectWithin(
+                "length", measure.Length,
+                fabsl(LemniscateArc(sqrtl(cosl(2.0L * a))) - LemniscateArc(sqrtl(cosl(2.0L * b)))));
+        }
+    }
+}
+
 TEST(Measure, NothingWhereRIsNeverDefined) {
     const TCurveMeasure measure = MeasureCurve("ln(-1-t^2)", 0, 6.28);
     EXPECT_TRUE(measure.Compiled);

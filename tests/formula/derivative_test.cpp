@@ -1,6 +1,6 @@
 // The forward-mode derivative: r exactly as EvaluateProgram gives it, dr/dt against closed
-// forms, the points where the derivative does not exist, and the evaluator's messages and
-// faults unchanged.
+// forms, d2r/dt2 against the slope's differences, the points where the derivative does not exist,
+// and the evaluator's messages and faults unchanged.
 #include "formula/Derivative.h"
 #include "formula/Formula.h"
 #include "platform/core/RunTime.h"
@@ -35,6 +35,10 @@ struct SlopeRow {
     std::function<long double(long double)> Slope;
 };
 
+void PrintTo(const SlopeRow& row, std::ostream* out) {
+    *out << row.Formula;
+}
+
 class SlopeOf : public ::testing::TestWithParam<SlopeRow> {};
 
 // Every operand is a double rounded once per code, so the slope agrees with the closed form
@@ -53,6 +57,14 @@ TEST_P(SlopeOf, MatchesTheClosedFormAndKeepsTheValue) {
         EXPECT_LE(fabsl(got.Slope - expected), 1e-14L * std::max(1.0L, fabsl(expected)))
             << "t = " << t << ": " << static_cast<double>(got.Slope) << " against "
             << static_cast<double>(expected);
+        // The second derivative against a central difference of the closed-form slope, good
+        // to about h^2: a wrong rule is off by far more.
+        ASSERT_TRUE(got.SecondDefined) << "t = " << t;
+        const long double h = 1e-5L;
+        const long double second = (row.Slope(t + h) - row.Slope(t - h)) / (2 * h);
+        EXPECT_LE(fabsl(got.Second - second), 1e-7L * std::max(1.0L, fabsl(second)))
+            << "t = " << t << ": " << static_cast<double>(got.Second) << " against "
+            << static_cast<double>(second);
     }
 }
 
