@@ -8,6 +8,8 @@
 #include "render/Messages.h"
 #include "render/StoredFile.h"
 
+#include "platform/core/RunTime.h"
+
 #include <exception>
 #include <stdexcept>
 
@@ -60,12 +62,16 @@ int Render(TOptions& options, TRun& run) {
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
     if (options.Measure) {
         run.Stage = "measuring";
-        // Where Draw stopped before it read the t range, there is no range to measure over.
-        if (outcome.Sampled)
-            run.Say(MeasureLine(options.Inputs.Formula, outcome.Plane->Fi1, outcome.Plane->Fi2));
-        else
-            run.Say("r = " + Visible(options.Inputs.Formula) + ": not measured (" +
-                    outcome.Message + ")");
+        // The t range as the Draw command reads it, also where it stopped before sampling.
+        try {
+            const double t1 = StoreDouble(EditTextToFloat(options.Inputs.T1));
+            const double t2 = StoreDouble(EditTextToFloat(options.Inputs.T2));
+            run.Say(MeasureLine(options.Inputs.Formula, t1, t2));
+        } catch (const Exception& fault) {
+            ResetFloatingPointState();
+            run.Say("r = " + Visible(options.Inputs.Formula) + ": not measured (" + fault.what() +
+                    " reading t1 and t2)");
+        }
     }
     if (!outcome.Drawn)
         ReportOutcome(outcome, run);
