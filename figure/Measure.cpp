@@ -6,7 +6,8 @@
 // added a floor for the integrand's own rounding (r is a double, rounded at least once: 2^-52
 // of the interval's sum of |f|) and, for the total, the rounding of adding the intervals in
 // extended precision. Each node is rounded to a double of t for the engine, and r and r'
-// are carried back to the node itself by their second-order Taylor series. Intervals of at
+// are carried back to the node itself by their second-order Taylor series, with an estimate
+// of the series' next term added to the bound. Intervals of at
 // most 2^24 units in the last place of t (reached only where the integrand is singular, as
 // dr/dt at the end of a square root's domain) are bracketed instead from r and r' at their
 // two ends, on the assumption that r and r' are monotonic over those doubles (checked only
