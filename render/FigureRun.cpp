@@ -5,6 +5,7 @@
 #include "figure/Tex.h"
 #include "render/FigureOutput.h"
 #include "render/Formats.h"
+#include "render/MeasureLines.h"
 #include "render/Messages.h"
 
 #include <algorithm>
@@ -188,9 +189,12 @@ void AppendNumber(std::string& out, double value) {
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-std::string FigureTable(const TFigure& figure, const std::string& storedLine) {
+std::string FigureTable(const TFigure& figure, const std::string& storedLine,
+                        const std::vector<std::string>& measures) {
     std::string out = "# " + VersionLine() + ": the samples of a figure\n";
     out += "# " + storedLine + "\n";
+    for (const std::string& line : measures)
+        out += "# measure: " + line + "\n";
     out += "curve,i,t,r,x,y,status\n";
     for (size_t c = 0; c < figure.Curves.size(); ++c) {
         const TCurveSamples& curve = figure.Curves[c];
@@ -229,6 +233,9 @@ struct TDrawnFigure {
     TFigure Figure;
     TStoredTexts Texts;
     std::string StoredLine;
+    // With --measure: a line per curve, and the table's stored texts, which say so.
+    std::vector<std::string> Measures;
+    TStoredTexts MeasuredTexts;
 
     std::vector<uint8_t> Encode(TFormat format, const TOptions& options) const {
         switch (format) {
@@ -248,9 +255,9 @@ struct TDrawnFigure {
             return {tex.begin(), tex.end()};
         }
         default: {
-            TStoredTexts texts = Texts;
+            TStoredTexts texts = Measures.empty() ? Texts : MeasuredTexts;
             AddTableTexts(texts, options, true);
-            std::string table = FigureTable(Figure, ::StoredLine(texts));
+            std::string table = FigureTable(Figure, ::StoredLine(texts), Measures);
             const bool degrees = Request.Design.Angles == TAngleUnit::Degrees;
             if (std::optional<TTableLayout> layout = HandOutLayout(options, format, degrees))
                 table = HandOutTable(table, *layout);
@@ -261,7 +268,7 @@ struct TDrawnFigure {
 };
 
 // Draws the figure; false when it cannot be laid out, with the reason said.
-bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
+bool DrawFigure(const TFigureWords& words, bool measure, TRun& run, TDrawnFigure& drawn) {
     drawn.Request = RequestOf(words);
     run.Stage = "drawing the figure";
     drawn.Figure = BuildFigure(drawn.Request.Design, FigureTextWidth);
@@ -273,6 +280,15 @@ bool DrawFigure(const TFigureWords& words, TRun& run, TDrawnFigure& drawn) {
         run.Warn("polarcurve-render: " + note);
     drawn.Texts = FigureTexts(words);
     drawn.StoredLine = StoredLine(drawn.Texts);
+    if (measure) {
+        run.Stage = "measuring the figure's curves";
+        const std::vector<TFigureCurve>& curves = drawn.Request.Design.Curves;
+        for (size_t c = 0; c < curves.size(); ++c)
+            drawn.Measures.push_back(MeasureLine(curves[c].Formula, curves[c].T1, curves[c].T2,
+                                                 static_cast<int>(c + 1)));
+        drawn.MeasuredTexts = drawn.Texts;
+        drawn.MeasuredTexts.insert(drawn.MeasuredTexts.end() - 1, {MeasureKeyword, "on"});
+    }
     return true;
 }
 
@@ -351,6 +367,7 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
                               "options do not go with it");
         words = MergedFigureWords(StoredWords(*from), words);
         TakeTableOptions(*from, options, true);
+        options.Measure = options.Measure || TextOf(from->Texts, MeasureKeyword);
     }
     if (options.Table.empty() && !options.TableOnly.empty())
         throw TUsageError(options.TableOnly + " goes with --table");
@@ -358,7 +375,9 @@ int RenderFigure(TOptions& options, TRun& run, const TStoredFile* from) {
     if (std::count(formats.begin(), formats.end(), TFormat::FigurePng))
         CheckPixels(RequestOf(words));
     TDrawnFigure drawn;
-    if (!DrawFigure(words, run, drawn)) return ExitDrawMessage;
+    if (!DrawFigure(words, options.Measure, run, drawn)) return ExitDrawMessage;
+    for (const std::string& line : drawn.Measures)
+        run.Say(line);
     auto write = [&](TFormat format, const std::string& path) {
         run.Stage = std::string("encoding the ") + EntryOf(format).Name + " for " + path;
         std::vector<uint8_t> bytes = drawn.Encode(format, options);
@@ -383,7 +402,9 @@ int CheckFigure(TOptions& options, TRun& run, const TStoredFile& stored) {
                           " holds a " + EntryOf(stored.Format).Name);
     CheckTableColumns(options, true);
     TDrawnFigure drawn;
-    if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), run, drawn))
+    const bool measure = options.Measure || TextOf(stored.Texts, MeasureKeyword);
+    if (!DrawFigure(MergedFigureWords(StoredWords(stored), options.FigureWords), measure, run,
+                    drawn))
         return ExitDrawMessage;
     run.Stage = "comparing with " + stored.Path;
     if (stored.Format == TFormat::FigurePng) {

@@ -575,6 +575,8 @@ std::vector<uint8_t> Encode(TFormat format, const TRenderOutcome& outcome,
     const int scale = options.Scale.value_or(1);
     const TAnimation animation = AnimationOf(options, outcome);
     TPlaneCopy figure{outcome, *outcome.Plane, scale, StoredTexts(options.Inputs, scale)};
+    if (IsTable(format) && options.Measure)
+        figure.Texts.insert(figure.Texts.end() - 1, {MeasureKeyword, "on"});
     if (format == TFormat::Gif) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.17g", animation.Seconds);

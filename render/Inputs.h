@@ -55,6 +55,9 @@ inline constexpr const char* SoftwareKeyword = "Software";
 // library's, whose last places differ on some machines and in some values.
 inline constexpr const char* NumericsKeyword = "polarcurve.numerics";
 inline constexpr const char* NumericsVersion = "cr1";
+// A table written with --measure holds the area and length lines, and this keyword ("on"), so
+// that --check and --from measure again.
+inline constexpr const char* MeasureKeyword = "polarcurve.measure";
 
 const TInputKey& KeyOf(TInputField field);
 

@@ -17,6 +17,7 @@ enum class TOptionId {
     Check,
     Output,
     Table,
+    Measure,
     Animate,
     Frames,
     Seconds,
@@ -58,6 +59,7 @@ const std::vector<TOptionEntry>& OptionTable() {
             {"check", 0, true, TOptionId::Check},
             {"output", 'o', true, TOptionId::Output},
             {"table", 0, true, TOptionId::Table},
+            {"measure", 0, false, TOptionId::Measure},
             {"animate", 0, true, TOptionId::Animate},
             {"frames", 0, true, TOptionId::Frames},
             {"seconds", 0, true, TOptionId::Seconds},
@@ -181,6 +183,9 @@ void Apply(const TOptionEntry& entry, const std::string& value, TOptions& option
         break;
     case TOptionId::Keep:
         options.Keep = true;
+        break;
+    case TOptionId::Measure:
+        options.Measure = true;
         break;
     case TOptionId::Strict:
         options.Strict = true;
@@ -359,10 +364,10 @@ TOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (!options.Check.empty() && writes)
         throw TUsageError("--check compares and writes nothing: leave out -o, --table and "
                           "--animate");
-    if (options.Check.empty() && !writes)
-        throw TUsageError(options.Figure
-                              ? "no output: give -o FILE or --table FILE"
-                              : "no output: give -o FILE, --table FILE or --animate FILE");
+    if (options.Check.empty() && !writes && !options.Measure)
+        throw TUsageError(
+            options.Figure ? "no output: give -o FILE, --table FILE or --measure"
+                           : "no output: give -o FILE, --table FILE, --animate FILE or --measure");
     if ((options.Frames || options.Seconds) && options.Animate.empty() && options.Check.empty())
         throw TUsageError("--frames and --seconds go with --animate");
     if (options.Figure) RefusePlaneOptions(options);
@@ -412,6 +417,9 @@ std::string HelpText() {
         "      --every K        every K-th sample from the first, and the last\n"
         "      --angles A       pi (t in radians) or degrees (t in degrees, column t_deg);\n"
         "                       a table named .md is Markdown, .tex a LaTeX tabular\n"
+        "      --measure        print the area r sweeps (1/2 the integral of r^2 dt) and the\n"
+        "                       arc length over t1 ... t2, each with an error bound (goal\n"
+        "                       1e-12 relative); also as # lines in --table\n"
         "      --animate FILE   a looping GIF of the curve being traced\n"
         "      --frames N       its number of frames, 1 to 1000 (default: the number of\n"
         "                       segments, at most 100)\n"

@@ -46,6 +46,8 @@ struct TOptions {
     // The table of samples, and the curve being traced with its frames and length.
     std::string Table;
     std::string Animate;
+    // The area and length of each curve, on the standard output and in the table.
+    bool Measure = false;
     std::optional<int> Frames;
     std::optional<double> Seconds;
     // Many runs in one process: the file of their command lines, and the worker processes.

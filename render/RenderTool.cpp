@@ -4,8 +4,11 @@
 #include "render/Draw.h"
 #include "render/FigureRun.h"
 #include "render/Formats.h"
+#include "render/MeasureLines.h"
 #include "render/Messages.h"
 #include "render/StoredFile.h"
+
+#include "platform/core/RunTime.h"
 
 #include <exception>
 #include <stdexcept>
@@ -73,6 +76,19 @@ int Render(TOptions& options, TRun& run) {
 
     run.Stage = "drawing";
     TRenderOutcome outcome = RenderDraw(options.Inputs, !options.Animate.empty());
+    if (options.Measure) {
+        run.Stage = "measuring";
+        // The t range as the Draw command reads it, also where it stopped before sampling.
+        try {
+            const double t1 = StoreDouble(EditTextToFloat(options.Inputs.T1));
+            const double t2 = StoreDouble(EditTextToFloat(options.Inputs.T2));
+            run.Say(MeasureLine(options.Inputs.Formula, t1, t2));
+        } catch (const Exception& fault) {
+            ResetFloatingPointState();
+            run.Say("r = " + Visible(options.Inputs.Formula) + ": not measured (" + fault.what() +
+                    " reading t1 and t2)");
+        }
+    }
     if (!outcome.Drawn)
         ReportOutcome(outcome, run);
     else if (!outcome.Cause.empty())

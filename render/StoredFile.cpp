@@ -143,6 +143,10 @@ void TakeInputsFrom(const TStoredFile& file, TOptions& options) {
         if (!options.Scale) Refuse(file.Path, "a scale it cannot hold: '" + Visible(*scale) + "'");
     }
     TakeTableOptions(file, options, false);
+    if (const std::string* measure = TextOf(file.Texts, MeasureKeyword)) {
+        if (*measure != "on") Refuse(file.Path, std::string(MeasureKeyword) + " is not on");
+        options.Measure = true;
+    }
     if (!options.Frames) {
         if (const std::string* frames = TextOf(file.Texts, FramesKeyword)) {
             options.Frames = FramesOf(*frames);

@@ -1,5 +1,6 @@
 #include "plane/Draw2D.h"
 #include "platform/core/RunTime.h"
+#include "render/MeasureLines.h"
 #include "render/Outputs.h"
 
 #include <charconv>
@@ -33,6 +34,14 @@ void AppendPixel(std::string& out, std::optional<int32_t> pixel) {
 std::string EncodeTable(const TPlaneCopy& figure) {
     std::string out = "# " + VersionLine() + ": the samples of one Draw command\n";
     out += "# " + StoredLine(figure.Texts) + "\n";
+    const std::string* formula = nullptr;
+    bool measure = false;
+    for (const auto& [keyword, value] : figure.Texts) {
+        if (keyword == KeyOf(&TRenderInputs::Formula).Keyword) formula = &value;
+        measure = measure || keyword == MeasureKeyword;
+    }
+    if (measure && formula)
+        out += "# measure: " + MeasureLine(*formula, figure.Plane.Fi1, figure.Plane.Fi2) + "\n";
     out += "i,t,r,x,y,col,row,status\n";
     for (const TSample& sample : figure.Outcome.Samples) {
         out += std::to_string(sample.Index + 1);

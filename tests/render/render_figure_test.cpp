@@ -195,7 +195,9 @@ const UsageRow UsageRows[] = {
     {"AnimationInAFigure", {"--figure", "--animate", "f.gif"}, "--animate goes with"},
     {"BmpFigure", {"--figure", "-o", "f.bmp"}, "a figure is written as"},
     // A figure has no animation, so the message does not offer one.
-    {"FigureWithNoOutput", {"--figure", "-r", "t"}, "no output: give -o FILE or --table FILE\n"},
+    {"FigureWithNoOutput",
+     {"--figure", "-r", "t"},
+     "no output: give -o FILE, --table FILE or --measure\n"},
     {"StandaloneWithAValue",
      {"--figure", "--standalone=no", "-o", "f.tex"},
      "option '--standalone'"},

@@ -221,7 +221,7 @@ TEST(RenderTool, HelpListsEveryOptionWithItsDefault) {
                              "--frames",   "--seconds",  "--batch",
                              "--jobs",     "--version",  "At most 801 points",
                              "--columns",  "--decimals", "--every",
-                             "--angles",   "past t2"})
+                             "--angles",   "--measure",  "past t2"})
         EXPECT_NE(help.Output.find(text), std::string::npos) << text;
 }
 
