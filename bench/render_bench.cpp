@@ -1,10 +1,14 @@
 // The cost of one picture of polarcurve-render, split into its steps: the Draw command on a
 // plane of its own, each output's encoding (PNG beside the table, SVG, PDF and a 100-frame GIF)
-// and the write into place. A batch line is the sum of the Draw, its encodings and writes.
+// and the write into place. A batch line is the sum of the Draw, its encodings and writes. A
+// figure to hand out, split the same way: laid out, painted at 300 dpi, its PNG and SVG.
+#include "figure/Figure.h"
+#include "figure/Svg.h"
 #include "plane/Draw2D.h"
 #include "platform/core/ImageFile.h"
 #include "platform/core/RunTime.h"
 #include "render/Draw.h"
+#include "render/FigureOutput.h"
 #include "render/Files.h"
 #include "render/Outputs.h"
 #include "render/RenderTool.h"
@@ -113,6 +117,57 @@ void BatchLine(benchmark::State& state) {
     rmdir(folder);
 }
 BENCHMARK(BatchLine);
+
+// The figure of bench/figure_vs_gnuplot.sh: three curves of 1,000 segments on a polar grid,
+// 12 cm square.
+TFigureDesign ThreeCurves() {
+    TFigureDesign design;
+    design.Curves.resize(3);
+    design.Curves[0].Formula = "1+cos(t)";
+    design.Curves[0].Label = "cardioid";
+    design.Curves[1].Formula = "1";
+    design.Curves[1].Label = "circle";
+    design.Curves[1].Dash = {4, 2};
+    design.Curves[2].Formula = "sqrt(cos(2*t))";
+    design.Curves[2].Label = "lemniscate";
+    return design;
+}
+
+void BuildThreeCurves(benchmark::State& state) {
+    const TFigureDesign design = ThreeCurves();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildFigure(design, FigureTextWidth));
+}
+BENCHMARK(BuildThreeCurves)->Unit(benchmark::kMillisecond);
+
+void PaintThreeCurves(benchmark::State& state) {
+    const TFigure figure = BuildFigure(ThreeCurves(), FigureTextWidth);
+    for (auto _ : state) {
+        TFigureRaster raster(figure.List, 300);
+        benchmark::DoNotOptimize(raster.Width());
+    }
+}
+BENCHMARK(PaintThreeCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EncodePngOfThreeCurves(benchmark::State& state) {
+    const TFigure figure = BuildFigure(ThreeCurves(), FigureTextWidth);
+    const TFigureRaster raster(figure.List, 300);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> png = EncodeFigurePng(raster, 300, "");
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(EncodePngOfThreeCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WriteSvgOfThreeCurves(benchmark::State& state) {
+    const TFigure figure = BuildFigure(ThreeCurves(), FigureTextWidth);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteFigureSvg(figure.List, ""));
+}
+BENCHMARK(WriteSvgOfThreeCurves)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
