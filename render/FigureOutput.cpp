@@ -13,7 +13,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -388,41 +390,125 @@ std::vector<uint8_t> PaintFigurePixels(const TDisplayList& list, double dpi, int
 namespace {
 
 // Rows y0 to y1 of a PNG's pixels as raw deflate data: each row filtered by its difference
-// from the pixel to its left (filter 1), which the page's plain stretches make runs of zeros,
-// and compressed as it is made, so that neither the filtered rows nor room for the worst case
+// from the pixel to its left (filter 1), which turns the page's plain stretches into runs of
+// zeros, and coded as it is made, so that neither the filtered rows nor room for the worst case
 // are ever held whole. The data ends on a byte, or with the final block when `last`.
+//
+// The coding is deflate's fixed codes with one kind of copy, a run of zeros (distance 1):
+// almost all of a figure's filtered bytes are zeros, most of the rest are anti-aliased edges
+// that a general compressor finds few repeats in. zlib's fastest level made files about 30 %
+// smaller in five times the time, which was most of a figure's.
 struct TPackedRows {
     std::vector<uint8_t> Bytes;
     uLong Adler = 1;
     size_t Length = 0;
-    std::string Error;
 };
+
+// Bits into bytes, least significant first, as deflate packs them.
+class TBitSink {
+  public:
+    explicit TBitSink(std::vector<uint8_t>& out) : out_(out) {}
+    void Put(uint32_t bits, int count) {
+        buffer_ |= uint64_t{bits} << filled_;
+        filled_ += count;
+        while (filled_ >= 8) {
+            out_.push_back(static_cast<uint8_t>(buffer_));
+            buffer_ >>= 8;
+            filled_ -= 8;
+        }
+    }
+    void ToByte() {
+        if (filled_ > 0) Put(0, 8 - filled_);
+    }
+
+  private:
+    std::vector<uint8_t>& out_;
+    uint64_t buffer_ = 0;
+    int filled_ = 0;
+};
+
+// A code of deflate's fixed block, its bits reversed, so that it goes out first bit first.
+struct TFixedCode {
+    uint16_t Bits = 0;
+    uint8_t Count = 0;
+};
+
+constexpr TFixedCode Reversed(uint32_t code, int count) {
+    uint32_t reversed = 0;
+    for (int k = 0; k < count; ++k)
+        reversed |= ((code >> k) & 1) << (count - 1 - k);
+    return {static_cast<uint16_t>(reversed), static_cast<uint8_t>(count)};
+}
+
+// Symbols 0 to 287 of the literal/length alphabet.
+constexpr TFixedCode FixedCode(int symbol) {
+    return symbol < 144   ? Reversed(0x30 + symbol, 8)
+           : symbol < 256 ? Reversed(0x190 + symbol - 144, 9)
+           : symbol < 280 ? Reversed(symbol - 256, 7)
+                          : Reversed(0xC0 + symbol - 280, 8);
+}
+
+// A copy's length, 3 to 258: its symbol's code with the extra bits after it, in one put.
+struct TLengthCode {
+    uint32_t Bits = 0;
+    int Count = 0;
+};
+
+const std::array<TLengthCode, 259>& LengthCodes() {
+    static const std::array<TLengthCode, 259> codes = [] {
+        constexpr int Base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        constexpr int Extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        std::array<TLengthCode, 259> made{};
+        for (int k = 0; k < 29; ++k)
+            for (int length = Base[k]; length <= 258 && (k == 28 || length < Base[k + 1]);
+                 ++length) {
+                const TFixedCode code = FixedCode(257 + k);
+                made[length] = {code.Bits | static_cast<uint32_t>(length - Base[k]) << code.Count,
+                                code.Count + Extra[k]};
+            }
+        return made;
+    }();
+    return codes;
+}
+
+void PutLiteral(TBitSink& bits, uint8_t byte) {
+    static const std::array<TFixedCode, 256> codes = [] {
+        std::array<TFixedCode, 256> made{};
+        for (int k = 0; k < 256; ++k)
+            made[k] = FixedCode(k);
+        return made;
+    }();
+    bits.Put(codes[byte].Bits, codes[byte].Count);
+}
+
+// `count` zeros after a zero already sent: copies of the byte before, distance 1 (distance
+// code 0, five bits of zero after the length).
+void PutZeros(TBitSink& bits, size_t count) {
+    const std::array<TLengthCode, 259>& lengths = LengthCodes();
+    while (count >= 3) {
+        // Never leave one or two behind a full copy: they would go as literals anyway, and a
+        // shorter copy takes them in.
+        size_t length = std::min<size_t>(count, 258);
+        if (count - length > 0 && count - length < 3) length = count - 3;
+        bits.Put(lengths[length].Bits, lengths[length].Count);
+        bits.Put(0, 5);
+        count -= length;
+    }
+    for (; count > 0; --count)
+        PutLiteral(bits, 0);
+}
 
 TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
     TPackedRows packed;
     const size_t rowBytes = size_t{4} * raster.Width();
     std::vector<uint8_t> row(rowBytes), filtered(rowBytes + 1);
-    z_stream stream{};
-    // The fastest level: on a page of lines and text it makes files about a quarter larger
-    // than the default level in under half the time.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        packed.Error = "zlib could not start";
-        return packed;
-    }
-    auto compress = [&](int flush) {
-        int status;
-        do {
-            const size_t done = packed.Bytes.size();
-            packed.Bytes.resize(done + (size_t{1} << 16));
-            stream.next_out = packed.Bytes.data() + done;
-            stream.avail_out = static_cast<uInt>(size_t{1} << 16);
-            status = deflate(&stream, flush);
-            packed.Bytes.resize(packed.Bytes.size() - stream.avail_out);
-        } while (status == Z_OK && stream.avail_out == 0);
-        return status;
-    };
-    int status = Z_OK;
-    for (int y = y0; y < y1 && status == Z_OK; ++y) {
+    packed.Bytes.reserve(rowBytes * (y1 - y0) / 16);
+    TBitSink bits(packed.Bytes);
+    bits.Put(last ? 1 : 0, 1);
+    bits.Put(1, 2); // fixed codes
+    for (int y = y0; y < y1; ++y) {
         raster.Row(y, row.data());
         filtered[0] = 1;
         std::copy_n(row.data(), 4, filtered.data() + 1);
@@ -430,13 +516,38 @@ TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
             filtered[k + 1] = static_cast<uint8_t>(row[k] - row[k - 4]);
         packed.Adler = adler32(packed.Adler, filtered.data(), static_cast<uInt>(filtered.size()));
         packed.Length += filtered.size();
-        stream.next_in = filtered.data();
-        stream.avail_in = static_cast<uInt>(filtered.size());
-        status = compress(Z_NO_FLUSH);
+        // Every row begins with its filter's number, never zero: no run goes back past a row,
+        // nor past the first row of these.
+        const uint8_t* at = filtered.data();
+        const uint8_t* end = at + filtered.size();
+        while (at < end) {
+            if (*at != 0) {
+                PutLiteral(bits, *at++);
+                continue;
+            }
+            const uint8_t* run = at + 1;
+            while (end - run >= 8) {
+                uint64_t word;
+                std::memcpy(&word, run, 8);
+                if (word != 0) break;
+                run += 8;
+            }
+            while (run < end && *run == 0)
+                ++run;
+            PutLiteral(bits, 0);
+            PutZeros(bits, static_cast<size_t>(run - at - 1));
+            at = run;
+        }
     }
-    if (status == Z_OK) status = compress(last ? Z_FINISH : Z_SYNC_FLUSH);
-    deflateEnd(&stream);
-    if (status != (last ? Z_STREAM_END : Z_OK)) packed.Error = "zlib could not compress the pixels";
+    bits.Put(0, 7); // end of block, symbol 256
+    if (!last) {
+        // An empty stored block brings the data to a byte, so that the next rows' follow.
+        bits.Put(0, 3);
+        bits.ToByte();
+        for (uint8_t byte : {0x00, 0x00, 0xFF, 0xFF})
+            bits.Put(byte, 8);
+    }
+    bits.ToByte();
     return packed;
 }
 
@@ -489,9 +600,7 @@ std::vector<uint8_t> EncodeFigurePng(const TFigureRaster& raster, double dpi,
     }
     if (first.joinable()) first.join();
     if (failure) std::rethrow_exception(failure);
-    if (!top.Error.empty() || !bottom.Error.empty())
-        throw std::runtime_error(top.Error.empty() ? bottom.Error : top.Error);
-    std::vector<uint8_t> packed = {0x78, 0x01}; // deflate, 32 KiB window, fastest level
+    std::vector<uint8_t> packed = {0x78, 0x01}; // deflate, 32 KiB window, a fast coding
     packed.insert(packed.end(), top.Bytes.begin(), top.Bytes.end());
     packed.insert(packed.end(), bottom.Bytes.begin(), bottom.Bytes.end());
     BigEndian32(packed, static_cast<uint32_t>(adler32_combine(

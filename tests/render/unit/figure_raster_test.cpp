@@ -1,9 +1,11 @@
 // A figure's raster: painted in two halves with its background laid under the pixels as they
-// are read, it must give the pixels a single surface painted over its background gives.
+// are read, it must give the pixels a single surface painted over its background gives; and
+// its PNG, coded by the tool's own deflate, must read back as those pixels through libpng.
 #include "render/CairoLibrary.h"
 #include "render/FigureOutput.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -102,6 +104,43 @@ TEST(FigureRaster, HalvesWithTheBackgroundUnderThemArePaintingOverIt) {
         EXPECT_NE(pixel(10, 12), pixel(0, 0));
         EXPECT_NE(pixel(10, 20), pixel(0, 0));
     }
+}
+
+// Pages of every shape the coding meets: one pixel, one row, halves of one row each, rows
+// whose plain stretch is a run of zeros just past a copy's longest (259 after the first zero:
+// 65 transparent pixels, or 66 beside an opaque background's first pixel), long rows.
+TEST(FigureRaster, ItsPngReadsBackAsItsPixels) {
+    for (TRgba background : {TRgba{255, 255, 255, 255}, TRgba{0, 0, 0, 0}})
+        for (int width : {1, 2, 65, 66, 700})
+            for (int height : {1, 2, 31}) {
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", alpha " +
+                             std::to_string(background.A));
+                TDisplayList list;
+                list.Width = width;
+                list.Height = height;
+                list.Background = background;
+                TLine line;
+                line.From = {0.3, 0.4};
+                line.To = {width - 0.6, height - 0.2};
+                line.Stroke = {{0, 114, 178, 255}, 1.3, {}, true};
+                list.Items.emplace_back(line);
+                const TFigureRaster raster(list, 72.0);
+                std::vector<uint8_t> pixels(size_t{4} * width * height);
+                for (int y = 0; y < height; ++y)
+                    raster.Row(y, pixels.data() + size_t{4} * width * y);
+                const std::vector<uint8_t> file = EncodeFigurePng(raster, 72.0, "a=b");
+                png_image png{};
+                png.version = PNG_IMAGE_VERSION;
+                ASSERT_TRUE(png_image_begin_read_from_memory(&png, file.data(), file.size()))
+                    << png.message;
+                ASSERT_EQ(png.width, static_cast<png_uint_32>(width));
+                ASSERT_EQ(png.height, static_cast<png_uint_32>(height));
+                png.format = PNG_FORMAT_RGBA;
+                std::vector<uint8_t> read(PNG_IMAGE_SIZE(png));
+                ASSERT_TRUE(png_image_finish_read(&png, nullptr, read.data(), 0, nullptr))
+                    << png.message;
+                EXPECT_TRUE(read == pixels);
+            }
 }
 
 } // namespace
