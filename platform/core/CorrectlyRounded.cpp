@@ -1473,8 +1473,12 @@ Extended Cos(double x) {
 namespace {
 
 // An argument the fast pass does not take, a result its rounding test leaves open, or the
-// tests' start at a precise pass: the whole way, out of line.
-[[gnu::noinline]] Extended ExpSlowly(Extended x) {
+// tests' start at a precise pass: the whole way, out of line. The argument is taken where the
+// caller's caller stored it: passed on by value, it would be read as 8 + 4 bytes to be
+// stored again, and a 4-byte read of the 2 bytes the x87 store wrote last cannot be forwarded
+// from that store, so every call, the fast pass's too, would wait for it to reach the cache
+// (a fifth of the time of Exp and ArcTan).
+[[gnu::noinline]] Extended ExpSlowly(const Extended& x) {
     if (x != x) return x;
     if (x > 11400) return std::numeric_limits<Extended>::infinity();
     if (x < -11400) return 0; // e^x < 2^-16446, under half the smallest subnormal
@@ -1538,7 +1542,8 @@ namespace {
     return result;
 }
 
-[[gnu::noinline]] Extended ArcTanSlowly(Extended x) {
+// By reference, as ExpSlowly.
+[[gnu::noinline]] Extended ArcTanSlowly(const Extended& x) {
     if (x != x) return x;
     const Extended magnitude = x < 0 ? -x : x;
     // |x| > 2^66: pi/2 - atan x < 1/|x| < 2^-66, an eighth of the last place of pi/2's
