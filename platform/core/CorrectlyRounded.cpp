@@ -839,7 +839,8 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // - Sums and differences are exact.
 // - A table entry or a constant is its value truncated to the grid: under 1 u (tables are
 //   worked out at 190 bits, whose own error is far under 2^-60 u).
-// - FromDouble(d) truncates an exact double to the grid: under 1 u.
+// - FromDouble(d) truncates an exact double to the grid: under 1 u (FromDoubleCoarsely:
+//   under 2^34 u, used only where later factors make that negligible).
 // - A double computed from a fixed-point value carries a relative error under 2^-52 (its
 //   conversion), and each double operation adds 2^-53 relative: a tail of n operations is
 //   within (n + 2) 2^-53 of its value. A tail is used only where its value times that error,
@@ -880,20 +881,15 @@ using I128 = __int128;
 
 constexpr I128 FixedOne = static_cast<I128>(1) << 126;
 
-// d 2^126 truncated toward zero, for a finite |d| < 2.
+// d 2^126 truncated toward zero, for |d| < 2^-63: one conversion, as d 2^126 is exact and fits
+// in 63 bits (a subnormal d gives 0).
 inline I128 FromDouble(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
-    if (biased == 0) return 0; // under 2^-1022
-    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
-    const int shift = biased - 1075 + 126; // d = m 2^(biased - 1075)
-    I128 v = 0;
-    if (shift >= 0)
-        v = static_cast<I128>(m) << shift;
-    else if (shift > -64)
-        v = static_cast<I128>(m >> -shift);
-    return (bits >> 63) ? -v : v;
+    return static_cast<int64_t>(d * 0x1p126);
+}
+
+// d 2^92 truncated toward zero, put on the grid, for |d| < 2^-29: within 2^-92 = 2^34 u.
+inline I128 FromDoubleCoarsely(double d) {
+    return static_cast<I128>(static_cast<int64_t>(d * 0x1p92)) << 34;
 }
 
 // Within 2^-52 relative of v 2^-126 (two roundings of 2^-53); signed conversions only, which
@@ -1140,10 +1136,12 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 // 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
 // the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
 //   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
-//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1 u; left out
+//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1.07 u; put on the grid
+//   by FromDoubleCoarsely, whose 2^-92 times t u^2 is under 2^-11 u; left out
 //   t u^5/11! < 0.84 u.
 //   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
-//   Dc < 2^-33.3, times u^3 < 2^-54; left out u^6/12! < 2^-136.
+//   Dc < 2^-33.3 (with FromDoubleCoarsely's 2^-92), times u^3 < 2^-54; left out
+//   u^6/12! < 2^-136.
 // Errors: u within 1 u; t - sin t within 3.1 u (its last Mul, 1/6 times u's error, Ds's
 // error, the term left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul);
 // then S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 3.1 u and two Muls: 7.7 u, and r's
@@ -1170,9 +1168,9 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     const double dc = ud * (1.0 / 40320 - ud * (1.0 / 3628800));
     constexpr I128 Sixth = FixedOne / 6, Twentyfourth = FixedOne / 24;
     constexpr I128 OneOver120 = FixedOne / 120, OneOver720 = FixedOne / 720;
-    const I128 sinT = t - UMul(UMul(t, u), Sixth - UMul(u, OneOver120 - FromDouble(ds)));
-    const I128 oneMinusCos =
-        UMul(u, FixedOne / 2 - UMul(u, Twentyfourth - UMul(u, OneOver720 - FromDouble(dc))));
+    const I128 sinT = t - UMul(UMul(t, u), Sixth - UMul(u, OneOver120 - FromDoubleCoarsely(ds)));
+    const I128 oneMinusCos = UMul(
+        u, FixedOne / 2 - UMul(u, Twentyfourth - UMul(u, OneOver720 - FromDoubleCoarsely(dc))));
     const I128 S = table.Sin[j], C = table.Cos[j];
     // sin x = sign(x) (sin r, cos r, -sin r, -cos r)[q mod 4], sin r = sign(r) sin R;
     // cos x = (cos r, -sin r, -cos r, sin r)[q mod 4].
