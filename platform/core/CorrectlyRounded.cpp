@@ -879,6 +879,21 @@ using I128 = __int128;
     return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
 }
 
+// UMul without the product of the low limbs, which adds under 2^128 units of 2^-252, 4 u: the
+// result lies under the product by less than 5 u, for a quarter fewer multiplications where
+// the error bound has room.
+[[gnu::always_inline]] inline I128 UMulTop(I128 a, I128 b) {
+    const U128 ua = static_cast<U128>(a), ub = static_cast<U128>(b);
+    const uint64_t a0 = static_cast<uint64_t>(ua), a1 = static_cast<uint64_t>(ua >> 64);
+    const uint64_t b0 = static_cast<uint64_t>(ub), b1 = static_cast<uint64_t>(ub >> 64);
+    const U128 cross1 = static_cast<U128>(a0) * b1, cross2 = static_cast<U128>(a1) * b0;
+    const U128 high = static_cast<U128>(a1) * b1;
+    const U128 middle =
+        static_cast<U128>(static_cast<uint64_t>(cross1)) + static_cast<uint64_t>(cross2);
+    const U128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
+}
+
 constexpr I128 FixedOne = static_cast<I128>(1) << 126;
 
 // d 2^126 truncated toward zero, for |d| < 2^-63: one conversion, as d 2^126 is exact and fits
@@ -1134,7 +1149,8 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 //
 // With R = |r|, j = floor(512 R) <= 402 and t = R - j/512 (exact, 0 <= t < 2^-9, u = t^2 <
 // 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
-// the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
+// the table's sin and cos of j/512. Every product is of numbers >= 0, made by UMulTop (under
+// 5 u each: the bound below has room for it):
 //   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
 //   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1.07 u; put on the grid
 //   by FromDoubleCoarsely, whose 2^-92 times t u^2 is under 2^-11 u; left out
@@ -1142,10 +1158,12 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 //   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
 //   Dc < 2^-33.3 (with FromDoubleCoarsely's 2^-92), times u^3 < 2^-54; left out
 //   u^6/12! < 2^-136.
-// Errors: u within 1 u; t - sin t within 3.1 u (its last Mul, 1/6 times u's error, Ds's
-// error, the term left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul);
-// then S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 3.1 u and two Muls: 7.7 u, and r's
-// 1.01 u passes through with a factor at most 1. Under 9 u in all, the same for cos R.
+// Errors: u within 5 u; t u within 5.01 u (its product, and u's error times t); the inner
+// products and constants, all multiplied by t u < 2^-27 or u^2 < 2^-36 afterwards, under
+// 0.01 u; t - sin t within 7.8 u (its last product 5 u, 1/6 times t u's error, Ds's error,
+// the term left out), 1 - cos t within 7.6 u (u's error times 1/2, the last product); then
+// S - S (1 - cos t) + C sin t adds S's 1 u, 7.6 u, 7.8 u and two products: 26.4 u, and r's
+// 1.01 u passes through with a factor at most 1. Under 28 u in all, the same for cos R.
 template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
@@ -1162,15 +1180,17 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     const I128 R = r < 0 ? -r : r;
     const int j = static_cast<int>(R >> 117);
     const I128 t = R - (static_cast<I128>(j) << 117);
-    const I128 u = UMul(t, t);
+    const I128 u = UMulTop(t, t);
     const double ud = ToDouble(u);
     const double ds = ud * (1.0 / 5040 - ud * (1.0 / 362880));
     const double dc = ud * (1.0 / 40320 - ud * (1.0 / 3628800));
     constexpr I128 Sixth = FixedOne / 6, Twentyfourth = FixedOne / 24;
     constexpr I128 OneOver120 = FixedOne / 120, OneOver720 = FixedOne / 720;
-    const I128 sinT = t - UMul(UMul(t, u), Sixth - UMul(u, OneOver120 - FromDoubleCoarsely(ds)));
-    const I128 oneMinusCos = UMul(
-        u, FixedOne / 2 - UMul(u, Twentyfourth - UMul(u, OneOver720 - FromDoubleCoarsely(dc))));
+    const I128 sinT =
+        t - UMulTop(UMulTop(t, u), Sixth - UMulTop(u, OneOver120 - FromDoubleCoarsely(ds)));
+    const I128 oneMinusCos =
+        UMulTop(u, FixedOne / 2 -
+                       UMulTop(u, Twentyfourth - UMulTop(u, OneOver720 - FromDoubleCoarsely(dc))));
     const I128 S = table.Sin[j], C = table.Cos[j];
     // sin x = sign(x) (sin r, cos r, -sin r, -cos r)[q mod 4], sin r = sign(r) sin R;
     // cos x = (cos r, -sin r, -cos r, sin r)[q mod 4].
@@ -1180,8 +1200,8 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     // A - A (1 - cos t) +- B sin t, with (A, B) = (S, C) or (C, S).
     auto either = [&](bool cosine) {
         const I128 A = cosine ? C : S, B = cosine ? S : C;
-        const I128 bSin = UMul(B, sinT);
-        return A - UMul(A, oneMinusCos) + (cosine ? -bSin : bSin);
+        const I128 bSin = UMulTop(B, sinT);
+        return A - UMulTop(A, oneMinusCos) + (cosine ? -bSin : bSin);
     };
     bool ok = true;
     if (WantSin) {
