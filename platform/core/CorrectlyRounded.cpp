@@ -963,10 +963,13 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     return true;
 }
 
+// The result's 16 bytes go into place with one store, not through the x87 (a load of 10
+// bytes and a store of 10, each several steps): the caller's load of them is forwarded from
+// that store.
 inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
     TTwoLimbs bits;
     if (!RoundFast(value, scale, negate, bits)) return false;
-    out = FromBits(bits);
+    std::memcpy(&out, &bits, sizeof out);
     return true;
 }
 
