@@ -963,16 +963,6 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     return true;
 }
 
-// The result's 16 bytes go into place with one store, not through the x87 (a load of 10
-// bytes and a store of 10, each several steps): the caller's load of them is forwarded from
-// that store.
-inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
-    TTwoLimbs bits;
-    if (!RoundFast(value, scale, negate, bits)) return false;
-    std::memcpy(&out, &bits, sizeof out);
-    return true;
-}
-
 // |e| m 2^-64 with e's sign, truncated toward zero: the product of a fixed-point e and the
 // value m 2^-64 (m the top 64 bits of a value in [1/2, 1)), under 1 u.
 inline I128 MulBy64(I128 e, uint64_t m) {
@@ -1167,7 +1157,9 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 // the term left out), 1 - cos t within 7.6 u (u's error times 1/2, the last product); then
 // S - S (1 - cos t) + C sin t adds S's 1 u, 7.6 u, 7.8 u and two products: 26.4 u, and r's
 // 1.01 u passes through with a factor at most 1. Under 28 u in all, the same for cos R.
-template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
+// The results are left as their bytes, as RoundFast leaves them.
+template <bool WantSin, bool WantCos>
+bool SinCosFast(double x, TTwoLimbs& sine, TTwoLimbs& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
     int e;
@@ -1458,10 +1450,19 @@ void SinCos(double x, Extended& sine, Extended& cosine) {
         cosine = 1;
         return;
     }
-    Decide([&] { return magnitude < 0x1p22 && SinCosFast<true, true>(x, sine, cosine); },
-           [&] { return SinCosAt<2>(x, sine, cosine); },
-           [&] { return SinCosAt<4>(x, sine, cosine); },
-           [&] { return SinCosAt<8>(x, sine, cosine); });
+    Decide(
+        [&] {
+            TTwoLimbs s, c;
+            if (!(magnitude < 0x1p22 && SinCosFast<true, true>(x, s, c))) return false;
+            // Each result goes into place with one store; the caller's load of it is
+            // forwarded from that store, where the x87's load and store would each take
+            // several steps.
+            std::memcpy(&sine, &s, sizeof sine);
+            std::memcpy(&cosine, &c, sizeof cosine);
+            return true;
+        },
+        [&] { return SinCosAt<2>(x, sine, cosine); }, [&] { return SinCosAt<4>(x, sine, cosine); },
+        [&] { return SinCosAt<8>(x, sine, cosine); });
 }
 
 namespace {
@@ -1471,9 +1472,12 @@ namespace {
 template <bool WantSine> Extended SineOrCosine(double x) {
     const double magnitude = x < 0 ? -x : x;
     if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
-        Extended s, c;
+        TTwoLimbs s, c;
         if (SinCosFast<WantSine, !WantSine>(x, s, c)) [[likely]] {
-            return WantSine ? s : c;
+            if constexpr (WantSine)
+                return FromBits(s);
+            else
+                return FromBits(c);
         }
     }
     Extended s, c;
