@@ -950,9 +950,10 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
     if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]]
         return RoundFastSlowly(v, scale, negative, out);
-    const U128 normal = v << zeros;
-    const uint64_t significand = static_cast<uint64_t>(normal >> 64);
-    const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
+    // v << zeros in two limbs, for the zeros <= 49 left here: no test for a shift by 64 or more.
+    const uint64_t high = static_cast<uint64_t>(v >> 64), low = static_cast<uint64_t>(v);
+    const uint64_t significand = (high << zeros) | ((low >> 1) >> (63 - zeros));
+    const int64_t fromHalf = static_cast<int64_t>((low << zeros) ^ (1ULL << 63));
     const uint64_t distance = fromHalf < 0 ? 0 - static_cast<uint64_t>(fromHalf) : fromHalf;
     if (distance <= static_cast<uint64_t>(ErrorUlps) << zeros) return false;
     if (fromHalf > 0 && significand == ~0ULL) [[unlikely]] { // carried into the next binade
@@ -1198,18 +1199,27 @@ bool SinCosFast(double x, TTwoLimbs& sine, TTwoLimbs& cosine) {
         const I128 bSin = UMulTop(B, sinT);
         return A - UMulTop(A, oneMinusCos) + (cosine ? -bSin : bSin);
     };
-    bool ok = true;
-    if (WantSin) {
-        // Negated for x < 0, for q mod 4 in {2, 3}, and for sin r with r < 0.
-        const bool negate = ((x < 0) != ((q & 2) != 0)) != (!odd && rNegative);
-        ok = RoundFast(either(odd), 0, negate, sine);
+    // Negated for x < 0, for q mod 4 in {2, 3}, and for sin r with r < 0.
+    const bool negateSin = ((x < 0) != ((q & 2) != 0)) != (!odd && rNegative);
+    // cos x: q mod 4 = 0: cos R; 1: -sin r; 2: -cos R; 3: sin r.
+    const bool negateCos = odd ? (((q & 3) == 1) != rNegative) : ((q & 2) != 0);
+    if constexpr (WantSin && WantCos) {
+        // Both with three products in place of four: C sin t - S (1 - cos t) = k1 - k3 and
+        // S sin t + C (1 - cos t) = k1 - k2, k1 = (C + S) sin t, k2 = C (sin t - (1 - cos t)),
+        // k3 = S ((1 - cos t) + sin t), all of numbers >= 0 (for t under 31 u, u and so
+        // 1 - cos t are 0; above, sin t - (1 - cos t) > 0.99 t exceeds their errors). Each
+        // result still has two products' errors, and those of sin t and 1 - cos t reach it
+        // with the factors C and S as before, so the bound stands.
+        const I128 k1 = UMulTop(C + S, sinT), k2 = UMulTop(C, sinT - oneMinusCos);
+        const I128 k3 = UMulTop(S, oneMinusCos + sinT);
+        const I128 sinR = S + k1 - k3, cosR = C - k1 + k2;
+        return RoundFast(odd ? cosR : sinR, 0, negateSin, sine) &&
+               RoundFast(odd ? sinR : cosR, 0, negateCos, cosine);
+    } else if constexpr (WantSin) {
+        return RoundFast(either(odd), 0, negateSin, sine);
+    } else {
+        return RoundFast(either(!odd), 0, negateCos, cosine);
     }
-    if (WantCos && ok) {
-        // cos x: q mod 4 = 0: cos R; 1: -sin r; 2: -cos R; 3: sin r.
-        const bool negate = odd ? (((q & 3) == 1) != rNegative) : ((q & 2) != 0);
-        ok = RoundFast(either(!odd), 0, negate, cosine);
-    }
-    return ok;
 }
 
 // e^x for 2^-70 <= |x| <= 11400.
