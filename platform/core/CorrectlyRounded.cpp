@@ -832,10 +832,11 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // Each function first runs a short table-driven evaluation on 128-bit integers, with the tail
 // of its polynomial in doubles. The format: an I128 holds v * 2^126 (|v| < 2), u = 2^-126 is
 // its unit, the same last place as the 126-bit pass, and the result goes through the same
-// rounding test with the same bound, ErrorUlps = 64 u. Every bound below is under 16 u.
+// rounding test with the same bound, ErrorUlps = 64 u. Every bound below is under 28 u.
 //
 // Error of each step, in u:
-// - Mul(a, b) is the exact floor of a b 2^126: under 1 u, for |a b| < 2.
+// - Mul(a, b) is the exact floor of a b 2^126: under 1 u, for |a b| < 2 (UMulTop, which
+//   leaves out the low limbs' product: under 5 u).
 // - Sums and differences are exact.
 // - A table entry or a constant is its value truncated to the grid: under 1 u (tables are
 //   worked out at 190 bits, whose own error is far under 2^-60 u).
