@@ -832,14 +832,16 @@ template <int L> bool ArcTanAt(Extended x, Extended& result) {
 // Each function first runs a short table-driven evaluation on 128-bit integers, with the tail
 // of its polynomial in doubles. The format: an I128 holds v * 2^126 (|v| < 2), u = 2^-126 is
 // its unit, the same last place as the 126-bit pass, and the result goes through the same
-// rounding test with the same bound, ErrorUlps = 64 u. Every bound below is under 16 u.
+// rounding test with the same bound, ErrorUlps = 64 u. Every bound below is under 28 u.
 //
 // Error of each step, in u:
-// - Mul(a, b) is the exact floor of a b 2^126: under 1 u, for |a b| < 2.
+// - Mul(a, b) is the exact floor of a b 2^126: under 1 u, for |a b| < 2 (UMulTop, which
+//   leaves out the low limbs' product: under 5 u).
 // - Sums and differences are exact.
 // - A table entry or a constant is its value truncated to the grid: under 1 u (tables are
 //   worked out at 190 bits, whose own error is far under 2^-60 u).
-// - FromDouble(d) truncates an exact double to the grid: under 1 u.
+// - FromDouble(d) truncates an exact double to the grid: under 1 u (FromDoubleCoarsely:
+//   under 2^34 u, used only where later factors make that negligible).
 // - A double computed from a fixed-point value carries a relative error under 2^-52 (its
 //   conversion), and each double operation adds 2^-53 relative: a tail of n operations is
 //   within (n + 2) 2^-53 of its value. A tail is used only where its value times that error,
@@ -878,22 +880,32 @@ using I128 = __int128;
     return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
 }
 
+// UMul without the product of the low limbs, which adds under 2^128 units of 2^-252, 4 u: the
+// result lies under the product by less than 5 u, for a quarter fewer multiplications where
+// the error bound has room.
+[[gnu::always_inline]] inline I128 UMulTop(I128 a, I128 b) {
+    const U128 ua = static_cast<U128>(a), ub = static_cast<U128>(b);
+    const uint64_t a0 = static_cast<uint64_t>(ua), a1 = static_cast<uint64_t>(ua >> 64);
+    const uint64_t b0 = static_cast<uint64_t>(ub), b1 = static_cast<uint64_t>(ub >> 64);
+    const U128 cross1 = static_cast<U128>(a0) * b1, cross2 = static_cast<U128>(a1) * b0;
+    const U128 high = static_cast<U128>(a1) * b1;
+    const U128 middle =
+        static_cast<U128>(static_cast<uint64_t>(cross1)) + static_cast<uint64_t>(cross2);
+    const U128 top = high + (cross1 >> 64) + (cross2 >> 64) + (middle >> 64);
+    return static_cast<I128>((top << 2) | (static_cast<uint64_t>(middle) >> 62));
+}
+
 constexpr I128 FixedOne = static_cast<I128>(1) << 126;
 
-// d 2^126 truncated toward zero, for a finite |d| < 2.
+// d 2^126 truncated toward zero, for |d| < 2^-63: one conversion, as d 2^126 is exact and fits
+// in 63 bits (a subnormal d gives 0).
 inline I128 FromDouble(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
-    if (biased == 0) return 0; // under 2^-1022
-    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
-    const int shift = biased - 1075 + 126; // d = m 2^(biased - 1075)
-    I128 v = 0;
-    if (shift >= 0)
-        v = static_cast<I128>(m) << shift;
-    else if (shift > -64)
-        v = static_cast<I128>(m >> -shift);
-    return (bits >> 63) ? -v : v;
+    return static_cast<int64_t>(d * 0x1p126);
+}
+
+// d 2^92 truncated toward zero, put on the grid, for |d| < 2^-29: within 2^-92 = 2^34 u.
+inline I128 FromDoubleCoarsely(double d) {
+    return static_cast<I128>(static_cast<int64_t>(d * 0x1p92)) << 34;
 }
 
 // Within 2^-52 relative of v 2^-126 (two roundings of 2^-53); signed conversions only, which
@@ -939,9 +951,10 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     const int biased = 127 - zeros - Fixed<2>::FractionBits + scale + 16383;
     if (zeros > 49 || biased < 1 || biased > 0x7FFD) [[unlikely]]
         return RoundFastSlowly(v, scale, negative, out);
-    const U128 normal = v << zeros;
-    const uint64_t significand = static_cast<uint64_t>(normal >> 64);
-    const int64_t fromHalf = static_cast<int64_t>(static_cast<uint64_t>(normal) ^ (1ULL << 63));
+    // v << zeros in two limbs, for the zeros <= 49 left here: no test for a shift by 64 or more.
+    const uint64_t high = static_cast<uint64_t>(v >> 64), low = static_cast<uint64_t>(v);
+    const uint64_t significand = (high << zeros) | ((low >> 1) >> (63 - zeros));
+    const int64_t fromHalf = static_cast<int64_t>((low << zeros) ^ (1ULL << 63));
     const uint64_t distance = fromHalf < 0 ? 0 - static_cast<uint64_t>(fromHalf) : fromHalf;
     if (distance <= static_cast<uint64_t>(ErrorUlps) << zeros) return false;
     if (fromHalf > 0 && significand == ~0ULL) [[unlikely]] { // carried into the next binade
@@ -949,13 +962,6 @@ inline bool RoundFast(I128 value, int scale, bool negate, TTwoLimbs& out) {
     } else {
         out = ExtendedBits(significand + (fromHalf > 0), biased, negative);
     }
-    return true;
-}
-
-inline bool RoundFast(I128 value, int scale, bool negate, Extended& out) {
-    TTwoLimbs bits;
-    if (!RoundFast(value, scale, negate, bits)) return false;
-    out = FromBits(bits);
     return true;
 }
 
@@ -1138,17 +1144,24 @@ inline void DecomposeDouble(double x, uint64_t& m, int& e) {
 //
 // With R = |r|, j = floor(512 R) <= 402 and t = R - j/512 (exact, 0 <= t < 2^-9, u = t^2 <
 // 2^-18): sin R = S - S (1 - cos t) + C sin t, cos R = C - C (1 - cos t) - S sin t, S and C
-// the table's sin and cos of j/512. Every product is of numbers >= 0 (UMul):
+// the table's sin and cos of j/512. Every product is of numbers >= 0, made by UMulTop (under
+// 5 u each: the bound below has room for it):
 //   sin t = t - t u (1/6 - u (1/120 - Ds)), Ds = u (1/5040 - u/9!) in doubles: Ds < 2^-30.3
-//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1 u; left out
+//   within 5 2^-53 < 2^-50.6 relative, times t u^2 < 2^-45: under 1.07 u; put on the grid
+//   by FromDoubleCoarsely, whose 2^-92 times t u^2 is under 2^-11 u; left out
 //   t u^5/11! < 0.84 u.
 //   1 - cos t = u (1/2 - u (1/24 - u (1/720 - Dc))), Dc = u (1/8! - u/10!) in doubles:
-//   Dc < 2^-33.3, times u^3 < 2^-54; left out u^6/12! < 2^-136.
-// Errors: u within 1 u; t - sin t within 3.1 u (its last Mul, 1/6 times u's error, Ds's
-// error, the term left out), 1 - cos t within 1.6 u (u's error times 1/2, the last Mul);
-// then S - S (1 - cos t) + C sin t adds S's 1 u, 1.6 u, 3.1 u and two Muls: 7.7 u, and r's
-// 1.01 u passes through with a factor at most 1. Under 9 u in all, the same for cos R.
-template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, Extended& cosine) {
+//   Dc < 2^-33.3 (with FromDoubleCoarsely's 2^-92), times u^3 < 2^-54; left out
+//   u^6/12! < 2^-136.
+// Errors: u within 5 u; t u within 5.01 u (its product, and u's error times t); the inner
+// products and constants, all multiplied by t u < 2^-27 or u^2 < 2^-36 afterwards, under
+// 0.01 u; t - sin t within 7.8 u (its last product 5 u, 1/6 times t u's error, Ds's error,
+// the term left out), 1 - cos t within 7.6 u (u's error times 1/2, the last product); then
+// S - S (1 - cos t) + C sin t adds S's 1 u, 7.6 u, 7.8 u and two products: 26.4 u, and r's
+// 1.01 u passes through with a factor at most 1. Under 28 u in all, the same for cos R.
+// The results are left as their bytes, as RoundFast leaves them.
+template <bool WantSin, bool WantCos>
+bool SinCosFast(double x, TTwoLimbs& sine, TTwoLimbs& cosine) {
     const TFastSin& table = FastSinTable();
     uint64_t m;
     int e;
@@ -1164,15 +1177,17 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     const I128 R = r < 0 ? -r : r;
     const int j = static_cast<int>(R >> 117);
     const I128 t = R - (static_cast<I128>(j) << 117);
-    const I128 u = UMul(t, t);
+    const I128 u = UMulTop(t, t);
     const double ud = ToDouble(u);
     const double ds = ud * (1.0 / 5040 - ud * (1.0 / 362880));
     const double dc = ud * (1.0 / 40320 - ud * (1.0 / 3628800));
     constexpr I128 Sixth = FixedOne / 6, Twentyfourth = FixedOne / 24;
     constexpr I128 OneOver120 = FixedOne / 120, OneOver720 = FixedOne / 720;
-    const I128 sinT = t - UMul(UMul(t, u), Sixth - UMul(u, OneOver120 - FromDouble(ds)));
+    const I128 sinT =
+        t - UMulTop(UMulTop(t, u), Sixth - UMulTop(u, OneOver120 - FromDoubleCoarsely(ds)));
     const I128 oneMinusCos =
-        UMul(u, FixedOne / 2 - UMul(u, Twentyfourth - UMul(u, OneOver720 - FromDouble(dc))));
+        UMulTop(u, FixedOne / 2 -
+                       UMulTop(u, Twentyfourth - UMulTop(u, OneOver720 - FromDoubleCoarsely(dc))));
     const I128 S = table.Sin[j], C = table.Cos[j];
     // sin x = sign(x) (sin r, cos r, -sin r, -cos r)[q mod 4], sin r = sign(r) sin R;
     // cos x = (cos r, -sin r, -cos r, sin r)[q mod 4].
@@ -1182,21 +1197,30 @@ template <bool WantSin, bool WantCos> bool SinCosFast(double x, Extended& sine, 
     // A - A (1 - cos t) +- B sin t, with (A, B) = (S, C) or (C, S).
     auto either = [&](bool cosine) {
         const I128 A = cosine ? C : S, B = cosine ? S : C;
-        const I128 bSin = UMul(B, sinT);
-        return A - UMul(A, oneMinusCos) + (cosine ? -bSin : bSin);
+        const I128 bSin = UMulTop(B, sinT);
+        return A - UMulTop(A, oneMinusCos) + (cosine ? -bSin : bSin);
     };
-    bool ok = true;
-    if (WantSin) {
-        // Negated for x < 0, for q mod 4 in {2, 3}, and for sin r with r < 0.
-        const bool negate = ((x < 0) != ((q & 2) != 0)) != (!odd && rNegative);
-        ok = RoundFast(either(odd), 0, negate, sine);
+    // Negated for x < 0, for q mod 4 in {2, 3}, and for sin r with r < 0.
+    const bool negateSin = ((x < 0) != ((q & 2) != 0)) != (!odd && rNegative);
+    // cos x: q mod 4 = 0: cos R; 1: -sin r; 2: -cos R; 3: sin r.
+    const bool negateCos = odd ? (((q & 3) == 1) != rNegative) : ((q & 2) != 0);
+    if constexpr (WantSin && WantCos) {
+        // Both with three products in place of four: C sin t - S (1 - cos t) = k1 - k3 and
+        // S sin t + C (1 - cos t) = k1 - k2, k1 = (C + S) sin t, k2 = C (sin t - (1 - cos t)),
+        // k3 = S ((1 - cos t) + sin t), all of numbers >= 0 (for t under 31 u, u and so
+        // 1 - cos t are 0; above, sin t - (1 - cos t) > 0.99 t exceeds their errors). Each
+        // result still has two products' errors, and those of sin t and 1 - cos t reach it
+        // with the factors C and S as before, so the bound stands.
+        const I128 k1 = UMulTop(C + S, sinT), k2 = UMulTop(C, sinT - oneMinusCos);
+        const I128 k3 = UMulTop(S, oneMinusCos + sinT);
+        const I128 sinR = S + k1 - k3, cosR = C - k1 + k2;
+        return RoundFast(odd ? cosR : sinR, 0, negateSin, sine) &&
+               RoundFast(odd ? sinR : cosR, 0, negateCos, cosine);
+    } else if constexpr (WantSin) {
+        return RoundFast(either(odd), 0, negateSin, sine);
+    } else {
+        return RoundFast(either(!odd), 0, negateCos, cosine);
     }
-    if (WantCos && ok) {
-        // cos x: q mod 4 = 0: cos R; 1: -sin r; 2: -cos R; 3: sin r.
-        const bool negate = odd ? (((q & 3) == 1) != rNegative) : ((q & 2) != 0);
-        ok = RoundFast(either(!odd), 0, negate, cosine);
-    }
-    return ok;
 }
 
 // e^x for 2^-70 <= |x| <= 11400.
@@ -1437,10 +1461,19 @@ void SinCos(double x, Extended& sine, Extended& cosine) {
         cosine = 1;
         return;
     }
-    Decide([&] { return magnitude < 0x1p22 && SinCosFast<true, true>(x, sine, cosine); },
-           [&] { return SinCosAt<2>(x, sine, cosine); },
-           [&] { return SinCosAt<4>(x, sine, cosine); },
-           [&] { return SinCosAt<8>(x, sine, cosine); });
+    Decide(
+        [&] {
+            TTwoLimbs s, c;
+            if (!(magnitude < 0x1p22 && SinCosFast<true, true>(x, s, c))) return false;
+            // Each result goes into place with one store; the caller's load of it is
+            // forwarded from that store, where the x87's load and store would each take
+            // several steps.
+            std::memcpy(&sine, &s, sizeof sine);
+            std::memcpy(&cosine, &c, sizeof cosine);
+            return true;
+        },
+        [&] { return SinCosAt<2>(x, sine, cosine); }, [&] { return SinCosAt<4>(x, sine, cosine); },
+        [&] { return SinCosAt<8>(x, sine, cosine); });
 }
 
 namespace {
@@ -1450,9 +1483,12 @@ namespace {
 template <bool WantSine> Extended SineOrCosine(double x) {
     const double magnitude = x < 0 ? -x : x;
     if (magnitude >= 0x1p-40 && magnitude < 0x1p22 && FirstPass == 0) {
-        Extended s, c;
+        TTwoLimbs s, c;
         if (SinCosFast<WantSine, !WantSine>(x, s, c)) [[likely]] {
-            return WantSine ? s : c;
+            if constexpr (WantSine)
+                return FromBits(s);
+            else
+                return FromBits(c);
         }
     }
     Extended s, c;
@@ -1473,8 +1509,12 @@ Extended Cos(double x) {
 namespace {
 
 // An argument the fast pass does not take, a result its rounding test leaves open, or the
-// tests' start at a precise pass: the whole way, out of line.
-[[gnu::noinline]] Extended ExpSlowly(Extended x) {
+// tests' start at a precise pass: the whole way, out of line. The argument is taken where the
+// caller's caller stored it: passed on by value, it would be read as 8 + 4 bytes to be
+// stored again, and a 4-byte read of the 2 bytes the x87 store wrote last cannot be forwarded
+// from that store, so every call, the fast pass's too, would wait for it to reach the cache
+// (a fifth of the time of Exp and ArcTan).
+[[gnu::noinline]] Extended ExpSlowly(const Extended& x) {
     if (x != x) return x;
     if (x > 11400) return std::numeric_limits<Extended>::infinity();
     if (x < -11400) return 0; // e^x < 2^-16446, under half the smallest subnormal
@@ -1538,7 +1578,8 @@ namespace {
     return result;
 }
 
-[[gnu::noinline]] Extended ArcTanSlowly(Extended x) {
+// By reference, as ExpSlowly.
+[[gnu::noinline]] Extended ArcTanSlowly(const Extended& x) {
     if (x != x) return x;
     const Extended magnitude = x < 0 ? -x : x;
     // |x| > 2^66: pi/2 - atan x < 1/|x| < 2^-66, an eighth of the last place of pi/2's
