@@ -62,12 +62,27 @@ struct TCircle {
     bool Clipped = false;
 };
 
+// The mark in TPolyline::Samples of a point that is its curve's edge e (TCurveSamples::Edges),
+// and back.
+inline int32_t EdgeMark(int64_t edge) {
+    return static_cast<int32_t>(-2 - edge);
+}
+inline bool IsEdgeMark(int32_t mark) {
+    return mark <= -2;
+}
+inline int64_t EdgeOfMark(int32_t mark) {
+    return -2 - static_cast<int64_t>(mark);
+}
+
 // An open polyline. A single point is painted as a dot (a zero-length line with round caps):
-// a curve's sample that stands alone between undefined ones.
+// a curve's sample that stands alone between undefined ones with no edge to go on to.
 struct TPolyline {
     std::vector<TPt> Points;
-    // For a curve: the index of the sample each point maps, or -1 for a point where a segment
-    // to a sample far outside the page was cut at the guard box (see TDisplayList::Guard).
+    // For a curve: the index of the sample each point maps; -1 for a point where a segment to
+    // a sample far outside the page was cut at the guard box (see TDisplayList::Guard); or
+    // EdgeMark(e), at most -2, for the curve's edge e, where r stops being defined between a
+    // sample and its neighbour: a run of samples that meets an undefined one begins or ends
+    // there, so only a polyline's first or last point is one.
     std::vector<int32_t> Samples;
     TStroke Stroke;
     int32_t Curve = -1; // the curve's index, -1 for anything else (the legend's samples)

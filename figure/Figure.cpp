@@ -822,10 +822,32 @@ void TFigureBuilder::Curves() {
             usable[k] = finite && !(design_.Negative == TNegativeR::Omit && samples[k].R < 0);
         }
         const TStroke solid = CurveStroke(c, false), dashed = CurveStroke(c, true);
-        // Runs of usable samples; in the dashed mode each run splits where the sign of r
-        // changes, the segment joining a negative r to the rest drawn dashed.
         std::vector<TPt> points;
         std::vector<int32_t> index;
+        // A run that meets an undefined sample goes on to the curve's edge there (not where
+        // --negative-r omit leaves r < 0 out: the curve goes on, only not drawn).
+        const TCurveSamples& curve = figure_.Curves[c];
+        const auto addEdge = [&](size_t sample, size_t beyond, bool front) {
+            if (samples[beyond].Defined()) return;
+            const int64_t e =
+                curve.EdgeBetween(static_cast<int64_t>(sample), static_cast<int64_t>(beyond));
+            if (e < 0) return;
+            const TCurveEdge& edge = curve.Edges[static_cast<size_t>(e)];
+            bool finite = true;
+            const TPt p = Mapped(m, edge.X, edge.Y, finite);
+            if (!finite || (design_.Negative == TNegativeR::Omit && edge.R < 0)) return;
+            const int32_t mark = EdgeMark(e);
+            if (front) {
+                points.insert(points.begin(), p);
+                index.insert(index.begin(), mark);
+            } else {
+                points.push_back(p);
+                index.push_back(mark);
+            }
+        };
+        // Runs of usable samples; in the dashed mode each run splits where the sign of r
+        // changes, the segment joining a negative r to the rest drawn dashed, and an edge
+        // joins the piece at its end.
         size_t k = 0;
         while (k < samples.size()) {
             if (!usable[k]) {
@@ -835,11 +857,16 @@ void TFigureBuilder::Curves() {
             size_t end = k;
             while (end + 1 < samples.size() && usable[end + 1])
                 ++end;
+            const auto take = [&](size_t from, size_t to) {
+                points.assign(mapped.begin() + from, mapped.begin() + to + 1);
+                index.resize(to - from + 1);
+                for (size_t j = from; j <= to; ++j)
+                    index[j - from] = static_cast<int32_t>(j);
+                if (from == k && k > 0) addEdge(k, k - 1, true);
+                if (to == end && end + 1 < samples.size()) addEdge(end, end + 1, false);
+            };
             if (design_.Negative != TNegativeR::Dashed || end == k) {
-                points.assign(mapped.begin() + k, mapped.begin() + end + 1);
-                index.resize(end - k + 1);
-                for (size_t i = k; i <= end; ++i)
-                    index[i - k] = static_cast<int32_t>(i);
+                take(k, end);
                 const bool negative = design_.Negative == TNegativeR::Dashed && samples[k].R < 0;
                 CurvePiece(c, points, index, negative ? dashed : solid);
             } else {
@@ -849,10 +876,7 @@ void TFigureBuilder::Curves() {
                 };
                 for (size_t i = k; i < end; ++i) {
                     if (i + 1 < end && negativeSegment(i + 1) == negativeSegment(i)) continue;
-                    points.assign(mapped.begin() + start, mapped.begin() + i + 2);
-                    index.resize(i + 2 - start);
-                    for (size_t j = start; j <= i + 1; ++j)
-                        index[j - start] = static_cast<int32_t>(j);
+                    take(start, i + 1);
                     CurvePiece(c, points, index, negativeSegment(i) ? dashed : solid);
                     start = i + 1;
                 }

@@ -3,7 +3,11 @@
 #include "formula/Formula.h"
 #include "platform/core/RunTime.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -42,7 +46,76 @@ std::string UndefinedReport(const TCurveSamples& curve) {
     return report + " (" + why + ")";
 }
 
+// r and its point at t as a sample takes them; the message where r is undefined or the
+// evaluation faults, empty where it is defined.
+std::string Evaluate(const TEvaluationPlan& plan, double t, TFigureSample& sample) {
+    TFormulaVariables variables;
+    variables.VarT = t;
+    sample.T = t;
+    std::string errorText;
+    try {
+        const double r = EvaluatePlan(variables, plan, errorText);
+        if (errorText.empty()) {
+            Extended sine, cosine;
+            SinCos(t, sine, cosine);
+            const Extended et = t;
+            sample.X = StoreDouble(FMul(CheckFunction(cosine, et), r));
+            sample.Y = StoreDouble(FMul(CheckFunction(sine, et), r));
+            sample.R = r;
+            return {};
+        }
+    } catch (const Exception& fault) {
+        ResetFloatingPointState();
+        errorText = std::string(fault.what()) + ".";
+    }
+    sample.X = sample.Y = sample.R = 0.0;
+    return errorText;
+}
+
+// The doubles in their order as integers, so that halving the distance between two keys
+// halves the doubles between them: bisection ends after at most 64 steps. -0 is 0.
+int64_t KeyOf(double value) {
+    const int64_t bits = std::bit_cast<int64_t>(value);
+    return bits >= 0 ? bits : std::numeric_limits<int64_t>::min() - bits;
+}
+
+double DoubleOf(int64_t key) {
+    return std::bit_cast<double>(key >= 0 ? key : std::numeric_limits<int64_t>::min() - key);
+}
+
+// From the defined sample towards its undefined neighbour, by halving the doubles between.
+TCurveEdge FindEdge(const TEvaluationPlan& plan, const TCurveSamples& curve, int64_t sample,
+                    int64_t beyond) {
+    const TFigureSample& from = curve.Samples[static_cast<size_t>(sample)];
+    TCurveEdge edge{from.T, from.R, from.X, from.Y, sample, beyond};
+    int64_t defined = KeyOf(from.T);
+    int64_t undefined = KeyOf(curve.Samples[static_cast<size_t>(beyond)].T);
+    TFigureSample probe;
+    for (;;) {
+        // Rounded towards `defined`: equal to it only once the two are neighbours.
+        const int64_t middle = std::midpoint(defined, undefined);
+        if (middle == defined) break;
+        if (Evaluate(plan, DoubleOf(middle), probe).empty()) {
+            defined = middle;
+            edge.T = probe.T, edge.R = probe.R, edge.X = probe.X, edge.Y = probe.Y;
+        } else {
+            undefined = middle;
+        }
+    }
+    return edge;
+}
+
 } // namespace
+
+int64_t TCurveSamples::EdgeBetween(int64_t sample, int64_t beyond) const {
+    const int64_t first = std::min(sample, beyond);
+    const auto at =
+        std::lower_bound(Edges.begin(), Edges.end(), first, [](const TCurveEdge& edge, int64_t k) {
+            return std::min(edge.Sample, edge.Beyond) < k;
+        });
+    if (at == Edges.end() || at->Sample != sample || at->Beyond != beyond) return -1;
+    return at - Edges.begin();
+}
 
 const std::string& TCurveSamples::MessageOf(const TFigureSample& sample) const {
     static const std::string None;
@@ -68,31 +141,10 @@ TCurveSamples SampleCurve(const std::string& formulaText, double t1, double t2, 
     CompileFormula(formulaText, errorText, program);
     const TEvaluationPlan plan = PlanProgram(program);
     curve.Samples.resize(static_cast<size_t>(n + 1));
-    TFormulaVariables variables;
     for (int64_t k = 0; k <= n; ++k) {
         TFigureSample& sample = curve.Samples[static_cast<size_t>(k)];
-        sample.T = SampleT(t1, t2, k, n);
-        variables.VarT = sample.T;
-        std::string message;
-        try {
-            errorText.clear();
-            const double r = EvaluatePlan(variables, plan, errorText);
-            if (errorText.empty()) {
-                Extended sine, cosine;
-                SinCos(sample.T, sine, cosine);
-                const Extended t = sample.T;
-                sample.X = StoreDouble(FMul(CheckFunction(cosine, t), r));
-                sample.Y = StoreDouble(FMul(CheckFunction(sine, t), r));
-                sample.R = r;
-            } else {
-                message = errorText;
-            }
-        } catch (const Exception& fault) {
-            ResetFloatingPointState();
-            message = std::string(fault.what()) + ".";
-        }
+        const std::string message = Evaluate(plan, SampleT(t1, t2, k, n), sample);
         if (message.empty()) continue;
-        sample.X = sample.Y = sample.R = 0.0;
         size_t index = 0;
         while (index < curve.Messages.size() && curve.Messages[index] != message)
             ++index;
@@ -100,6 +152,15 @@ TCurveSamples SampleCurve(const std::string& formulaText, double t1, double t2, 
         sample.Message = static_cast<uint16_t>(index + 1);
         ++curve.Undefined;
     }
-    if (curve.Undefined > 0) curve.Report = UndefinedReport(curve);
+    if (curve.Undefined == 0) return curve;
+    curve.Report = UndefinedReport(curve);
+    // Each edge costs up to 64 evaluations; past MostCurveEdges a curve that changes that
+    // often stops at its samples, as it did before edges were sought at all.
+    for (int64_t k = 0; k < n && curve.Edges.size() < MostCurveEdges; ++k) {
+        const bool here = curve.Samples[static_cast<size_t>(k)].Defined();
+        if (here == curve.Samples[static_cast<size_t>(k + 1)].Defined()) continue;
+        curve.Edges.push_back(here ? FindEdge(plan, curve, k, k + 1)
+                                   : FindEdge(plan, curve, k + 1, k));
+    }
     return curve;
 }

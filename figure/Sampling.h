@@ -20,8 +20,24 @@ struct TFigureSample {
     bool Defined() const { return Message == 0; }
 };
 
+// Where a curve stops being defined between two neighbouring samples, one defined and the
+// other not: the last t from the defined one towards the other where r still is, to the
+// double (the next double on is undefined), with its point. A figure draws the curve on to
+// it, so that a curve like the lemniscate meets the origin instead of stopping a step short.
+struct TCurveEdge {
+    double T = 0.0, R = 0.0, X = 0.0, Y = 0.0;
+    int64_t Sample = 0; // the defined sample
+    int64_t Beyond = 0; // its undefined neighbour: Sample - 1 or Sample + 1
+};
+
+// The most edges refined for one curve; a curve that changes more often (sqrt(sin(1000*t))
+// at a million segments) keeps its first ones in t's order and stops at its samples beyond.
+inline constexpr size_t MostCurveEdges = 4096;
+
 struct TCurveSamples {
     std::vector<TFigureSample> Samples;
+    // In the samples' order, at most one between two neighbours.
+    std::vector<TCurveEdge> Edges;
     // Each distinct text of the samples where r is undefined (the formula's message, or the
     // run time's fault), in the order first met.
     std::vector<std::string> Messages;
@@ -31,6 +47,9 @@ struct TCurveSamples {
     std::string Report;
     // The message text of a sample, "" where r is defined.
     const std::string& MessageOf(const TFigureSample& sample) const;
+    // The edge between defined sample `sample` and its undefined neighbour `beyond`, or -1
+    // where there is none (the neighbour is defined, or the edges ran out).
+    int64_t EdgeBetween(int64_t sample, int64_t beyond) const;
 };
 
 // t_k as the figure takes it.

@@ -110,7 +110,8 @@ int32_t PlaceAtMost(double value) {
 // point, and a point outside it (or nearer than the farthest so far, where the curve turned
 // back) ends the stretch at the point before. A point skipped then lies within half the
 // tolerance of the ray to the next kept point, and its foot on that ray within half of it of
-// the segment: within the tolerance of the segment.
+// the segment: within the tolerance of the segment. The first and last points are always
+// kept: a piece's ends, where it meets an undefined stretch at its curve's edge.
 std::vector<size_t> KeptPoints(const std::vector<TPt>& points) {
     constexpr double Pi = 3.14159265358979323846;
     const double near = TolerancePt / 2;
@@ -175,8 +176,8 @@ class TTexWriter {
     void Colours();
     void AxisOptions();
     void Curves();
-    // The world point of a curve's polyline point: its sample's, or for a point where the
-    // figure cut a segment at its guard box, the page point mapped back.
+    // The world point of a curve's polyline point: its sample's or its edge's, or for a point
+    // where the figure cut a segment at its guard box, the page point mapped back.
     TPoint PointOf(const TPolyline& line, size_t k) const;
     std::string StrokeOptions(const TStroke& stroke) const;
 };
@@ -184,9 +185,14 @@ class TTexWriter {
 TPoint TTexWriter::PointOf(const TPolyline& line, size_t k) const {
     const TFigureMapping& m = figure_.Mapping;
     const int32_t index = line.Samples[k];
+    const TCurveSamples& curve = figure_.Curves[static_cast<size_t>(line.Curve)];
     if (index >= 0) {
-        const TFigureSample& s = figure_.Curves[static_cast<size_t>(line.Curve)].Samples[index];
+        const TFigureSample& s = curve.Samples[static_cast<size_t>(index)];
         return polar_ ? TPoint{s.T, s.R} : TPoint{s.X, s.Y};
+    }
+    if (IsEdgeMark(index)) {
+        const TCurveEdge& e = curve.Edges[static_cast<size_t>(EdgeOfMark(index))];
+        return polar_ ? TPoint{e.T, e.R} : TPoint{e.X, e.Y};
     }
     const double x = m.X1 + (line.Points[k].X - m.Left) / m.Scale;
     const double y = m.Y2 - (line.Points[k].Y - m.Top) / m.Scale;
@@ -275,11 +281,17 @@ void TTexWriter::AxisOptions() {
         else
             radius = std::hypot(std::max(std::fabs(m.X1), std::fabs(m.X2)),
                                 std::max(std::fabs(m.Y1), std::fabs(m.Y2)));
-        for (const TCurveSamples& curve : figure_.Curves)
+        const auto reach = [&](double x, double y, double r) {
+            if (!(design_.Negative == TNegativeR::Omit && r < 0) && x >= m.X1 && x <= m.X2 &&
+                y >= m.Y1 && y <= m.Y2)
+                radius = std::max(radius, std::fabs(r));
+        };
+        for (const TCurveSamples& curve : figure_.Curves) {
             for (const TFigureSample& s : curve.Samples)
-                if (s.Defined() && !(design_.Negative == TNegativeR::Omit && s.R < 0) &&
-                    s.X >= m.X1 && s.X <= m.X2 && s.Y >= m.Y1 && s.Y <= m.Y2)
-                    radius = std::max(radius, std::fabs(s.R));
+                if (s.Defined()) reach(s.X, s.Y, s.R);
+            for (const TCurveEdge& e : curve.Edges)
+                reach(e.X, e.Y, e.R);
+        }
         // The figure's rings where they are few; around a window far from the origin, whose
         // rings are fine steps of a large radius, a coarser step (thousands of rings make
         // pgfplots overflow TeX's dimensions).

@@ -36,12 +36,14 @@ inline void ExpectLabelsClear(const TDisplayList& list) {
     }
 }
 
-// Each point of a curve's polylines is its sample mapped; consecutive points are consecutive
-// samples; and every segment between two drawn samples is drawn once, the others never.
+// Each point of a curve's polylines is its sample mapped, or at either end the curve's edge
+// beside it; consecutive points are consecutive samples; every segment between two drawn
+// samples is drawn once, the others never; and a drawn run goes on to each edge it meets.
 // drawn(curve, k) says whether sample k is to be drawn and inDash whether a segment is dashed.
 template <typename Drawn> void ExpectCurvesAreTheSamples(const TFigure& figure, Drawn drawn) {
     const TDisplayList& list = figure.List;
     std::vector<std::set<int32_t>> segments(figure.Curves.size());
+    std::vector<std::set<int64_t>> edges(figure.Curves.size());
     for (const TPolyline* line : ItemsOf<TPolyline>(list)) {
         if (line->Curve < 0) continue;
         ASSERT_LT(static_cast<size_t>(line->Curve), figure.Curves.size());
@@ -49,6 +51,32 @@ template <typename Drawn> void ExpectCurvesAreTheSamples(const TFigure& figure, 
         ASSERT_EQ(line->Points.size(), line->Samples.size());
         for (size_t i = 0; i < line->Points.size(); ++i) {
             const int32_t k = line->Samples[i];
+            if (IsEdgeMark(k)) {
+                // The curve's edge, at an end of the polyline, beside its defined sample
+                // (unless the segment to it was cut at the guard box) and on the side of the
+                // undefined one.
+                const int64_t e = EdgeOfMark(k);
+                ASSERT_LT(static_cast<size_t>(e), curve.Edges.size());
+                const TCurveEdge& edge = curve.Edges[static_cast<size_t>(e)];
+                const bool first = i == 0, last = i + 1 == line->Points.size();
+                ASSERT_TRUE(first || last) << "an edge inside a polyline";
+                ASSERT_TRUE(line->Points.size() > 1) << "an edge alone";
+                const int32_t beside = line->Samples[first ? i + 1 : i - 1];
+                EXPECT_TRUE(beside == edge.Sample || beside == -1);
+                EXPECT_EQ(edge.Beyond, edge.Sample + (first ? -1 : 1));
+                EXPECT_TRUE(drawn(line->Curve, static_cast<int32_t>(edge.Sample)));
+                const TFigureSample& from = curve.Samples[static_cast<size_t>(edge.Sample)];
+                const TFigureSample& beyond = curve.Samples[static_cast<size_t>(edge.Beyond)];
+                EXPECT_TRUE(from.Defined());
+                EXPECT_FALSE(beyond.Defined());
+                EXPECT_TRUE(from.T <= beyond.T ? edge.T >= from.T && edge.T < beyond.T
+                                               : edge.T <= from.T && edge.T > beyond.T);
+                const TPt expected = figure.Mapping.Map(edge.X, edge.Y);
+                EXPECT_NEAR(line->Points[i].X, expected.X, 1e-9);
+                EXPECT_NEAR(line->Points[i].Y, expected.Y, 1e-9);
+                EXPECT_TRUE(edges[line->Curve].insert(e).second) << "edge drawn twice";
+                continue;
+            }
             if (k < 0) {
                 // Cut at the guard box: on its edge.
                 const TBox& g = list.Guard;
@@ -70,6 +98,24 @@ template <typename Drawn> void ExpectCurvesAreTheSamples(const TFigure& figure, 
     }
     for (size_t c = 0; c < figure.Curves.size(); ++c) {
         const std::vector<TFigureSample>& samples = figure.Curves[c].Samples;
+        // A drawn sample beside an undefined one goes on to the edge between them, where it
+        // is on the page (near it: inside the guard box) and not left out for r < 0.
+        const std::vector<TCurveEdge>& curveEdges = figure.Curves[c].Edges;
+        for (size_t e = 0; e < curveEdges.size(); ++e) {
+            const TCurveEdge& edge = curveEdges[e];
+            const TFigureSample& from = samples[static_cast<size_t>(edge.Sample)];
+            const TPt a = figure.Mapping.Map(from.X, from.Y);
+            const TPt b = figure.Mapping.Map(edge.X, edge.Y);
+            const TBox& g = list.Guard;
+            const auto inside = [&g](TPt p) {
+                return p.X >= g.X0 && p.X <= g.X1 && p.Y >= g.Y0 && p.Y <= g.Y1;
+            };
+            if (drawn(static_cast<int32_t>(c), static_cast<int32_t>(edge.Sample)) &&
+                (edge.R >= 0 || from.R < 0) && inside(a) && inside(b)) {
+                EXPECT_TRUE(edges[c].count(static_cast<int64_t>(e)))
+                    << "edge " << e << " of curve " << c << " missing";
+            }
+        }
         for (size_t k = 1; k < samples.size(); ++k) {
             const bool both = drawn(static_cast<int32_t>(c), static_cast<int32_t>(k - 1)) &&
                               drawn(static_cast<int32_t>(c), static_cast<int32_t>(k));

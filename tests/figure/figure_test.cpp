@@ -83,6 +83,22 @@ const TScenario Scenarios[] = {
          for (const TPolyline* line : ItemsOf<TPolyline>(f.List))
              pieces += line->Curve == 0;
          EXPECT_EQ(pieces, 3u);
+         // Each piece goes on to the origin where it meets an undefined stretch: the first
+         // ends there, the middle one begins and ends there, the last begins there.
+         const TPt origin = f.Mapping.Map(0, 0);
+         std::vector<std::pair<bool, bool>> ends;
+         for (const TPolyline* line : ItemsOf<TPolyline>(f.List)) {
+             if (line->Curve != 0) continue;
+             ends.emplace_back(IsEdgeMark(line->Samples.front()), IsEdgeMark(line->Samples.back()));
+             for (size_t i : {size_t{0}, line->Points.size() - 1})
+                 if (IsEdgeMark(line->Samples[i])) {
+                     EXPECT_LT(
+                         std::hypot(line->Points[i].X - origin.X, line->Points[i].Y - origin.Y),
+                         1e-7 * f.Mapping.Scale);
+                 }
+         }
+         EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{
+                             {false, true}, {true, true}, {true, false}}));
          ASSERT_EQ(f.Notes.size(), 1u);
          EXPECT_EQ(f.Notes[0].rfind("r is undefined for t in [0.7917, 2.356] and [3.933, 5.498]: "
                                     "500 of 1001 samples",
@@ -194,7 +210,7 @@ const TScenario Scenarios[] = {
              if (line->Curve != 0) continue;
              bool negative = false;
              for (int32_t k : line->Samples)
-                 negative = negative || curve.Samples[k].R < 0;
+                 negative = negative || (k >= 0 && curve.Samples[k].R < 0);
              EXPECT_EQ(!line->Stroke.Dash.empty(), negative);
          }
          EXPECT_TRUE(TextsOf(f.List, TTextRole::ExponentX).empty());
@@ -324,6 +340,66 @@ TEST(NegativeR, DrawDashedOrOmit) {
         for (const TPolyline* line : ItemsOf<TPolyline>(f.List))
             dashed += line->Curve == 0 && !line->Stroke.Dash.empty();
         EXPECT_EQ(dashed > 0, mode == TNegativeR::Dashed);
+    }
+}
+
+// Runs meet undefined stretches and stretches of r < 0 in each mode: an edge only where r is
+// undefined, joining the dashed or solid piece at its end, never where omit leaves r < 0 out.
+TEST(NegativeR, EdgesOnlyWhereRIsUndefined) {
+    for (TNegativeR mode : {TNegativeR::Draw, TNegativeR::Dashed, TNegativeR::Omit}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TFigureDesign design;
+        // Undefined where cos t < 0; r < 0 where it is below 1/4 (near the edges).
+        design.Curves = {Curve("sqrt(cos(t))-0.5")};
+        design.Negative = mode;
+        const TFigure f = BuildFigure(design);
+        ASSERT_TRUE(f.Ok) << f.Error;
+        ASSERT_EQ(f.Curves[0].Edges.size(), 2u);
+        ExpectCurvesAreTheSamples(f, [&](int32_t, int32_t k) {
+            const TFigureSample& s = f.Curves[0].Samples[k];
+            return s.Defined() && (mode != TNegativeR::Omit || s.R >= 0);
+        });
+        size_t edges = 0;
+        for (const TPolyline* line : ItemsOf<TPolyline>(f.List)) {
+            if (line->Curve != 0) continue;
+            for (int32_t k : line->Samples)
+                if (IsEdgeMark(k)) {
+                    ++edges;
+                    // r = -1/2 at the edge: the piece that goes on to it is r < 0's.
+                    EXPECT_EQ(line->Stroke.Dash.empty(), mode != TNegativeR::Dashed);
+                }
+        }
+        EXPECT_EQ(edges, mode == TNegativeR::Omit ? 0u : 2u);
+    }
+}
+
+// A sample alone between undefined ones goes on to the edges either side of it: a short line
+// through it, not a dot; a curve undefined at a single sample goes on to it from both sides.
+TEST(BuildFigure, DrawsOnToTheEdgesBesideASampleAlone) {
+    struct TCase {
+        const char* Formula;
+        double T1, T2;
+        int64_t N;
+        std::vector<std::vector<int32_t>> Lines; // each line's Samples
+    } const cases[] = {
+        // Defined for |t| <= 0.1: of t = -1, -0.5, 0, 0.5, 1 only 0.
+        {"sqrt(0.01-t^2)", -1, 1, 4, {{EdgeMark(0), 2, EdgeMark(1)}}},
+        // Undefined at t = 0 alone (0/0), defined again just past it.
+        {"sin(t)/t", -1, 1, 2, {{0, EdgeMark(0)}, {EdgeMark(1), 2}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Formula);
+        TFigureDesign design;
+        design.Curves = {Curve(c.Formula, c.T1, c.T2, c.N)};
+        design.Window = TWorldWindow{-2, 2, -2, 2};
+        const TFigure f = BuildFigure(design);
+        ASSERT_TRUE(f.Ok) << f.Error;
+        ExpectCurvesAreTheSamples(
+            f, [&](int32_t, int32_t k) { return f.Curves[0].Samples[k].Defined(); });
+        std::vector<std::vector<int32_t>> lines;
+        for (const TPolyline* line : ItemsOf<TPolyline>(f.List))
+            if (line->Curve == 0) lines.push_back(line->Samples);
+        EXPECT_EQ(lines, c.Lines);
     }
 }
 

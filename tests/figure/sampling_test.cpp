@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -81,6 +82,102 @@ TEST(SampleCurve, KeepsEachSamplesMessageAndFaults) {
 TEST(SampleCurve, ReportsAtMostFourRanges) {
     const TCurveSamples curve = SampleCurve("sqrt(sin(8*t))", 0, 2 * Pi, 800);
     EXPECT_NE(curve.Report.find(" and 4 more: "), std::string::npos) << curve.Report;
+}
+
+// r at t alone, as a sample takes it.
+TFigureSample SampleAt(const std::string& formula, double t) {
+    return SampleCurve(formula, t, t, 1).Samples[0];
+}
+
+// Between each defined sample and an undefined neighbour, the edge: defined at its t, with
+// the point r gives there, and undefined at the next double towards the neighbour.
+TEST(SampleCurve, FindsEachEdgeToTheDouble) {
+    struct TCase {
+        const char* Formula;
+        double T1, T2;
+        int64_t N;
+        size_t Edges;
+    } const cases[] = {
+        {"sqrt(cos(2*t))", 0, 2 * Pi, 1000, 4},
+        // Undefined at a single sample, t = 0: defined again past it, either way.
+        {"1/sin(t)", -1, 1, 4, 2},
+        {"1/t", -1, 1, 2, 2},
+        // A fault of the run time, not a message of the formula: exp overflows past 709.78.
+        {"exp(t)", 0, 1000, 2, 1},
+        // t running backwards; undefined at the start.
+        {"sqrt(t)", 1, -1, 3, 1},
+        {"ln(t-1)+sqrt(3-t)", 0, 4, 7, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Formula);
+        const TCurveSamples curve = SampleCurve(c.Formula, c.T1, c.T2, c.N);
+        size_t boundaries = 0;
+        for (size_t k = 0; k + 1 < curve.Samples.size(); ++k)
+            boundaries += curve.Samples[k].Defined() != curve.Samples[k + 1].Defined();
+        EXPECT_EQ(boundaries, c.Edges);
+        ASSERT_EQ(curve.Edges.size(), c.Edges);
+        int64_t previous = -1;
+        for (size_t e = 0; e < curve.Edges.size(); ++e) {
+            const TCurveEdge& edge = curve.Edges[e];
+            ASSERT_EQ(std::abs(edge.Beyond - edge.Sample), 1);
+            EXPECT_GT(std::min(edge.Sample, edge.Beyond), previous) << "in the samples' order";
+            previous = std::min(edge.Sample, edge.Beyond);
+            EXPECT_EQ(curve.EdgeBetween(edge.Sample, edge.Beyond), static_cast<int64_t>(e));
+            EXPECT_EQ(curve.EdgeBetween(edge.Beyond, edge.Sample), -1);
+            const TFigureSample& from = curve.Samples[static_cast<size_t>(edge.Sample)];
+            const TFigureSample& beyond = curve.Samples[static_cast<size_t>(edge.Beyond)];
+            ASSERT_TRUE(from.Defined());
+            ASSERT_FALSE(beyond.Defined());
+            const TFigureSample at = SampleAt(c.Formula, edge.T);
+            ASSERT_TRUE(at.Defined()) << edge.T;
+            EXPECT_EQ(at.R, edge.R);
+            EXPECT_EQ(at.X, edge.X);
+            EXPECT_EQ(at.Y, edge.Y);
+            const double next = std::nextafter(edge.T, beyond.T);
+            EXPECT_FALSE(SampleAt(c.Formula, next).Defined()) << edge.T << " then " << next;
+        }
+    }
+}
+
+// The lemniscate's four edges are at the origin, where r falls to 0: within a square root of
+// a double's rounding of it, not a sample's step short.
+TEST(SampleCurve, TheLemniscatesEdgesMeetTheOrigin) {
+    const TCurveSamples curve = SampleCurve("sqrt(cos(2*t))", 0, 2 * Pi, 1000);
+    ASSERT_EQ(curve.Edges.size(), 4u);
+    const double quarter[] = {Pi / 4, 3 * Pi / 4, 5 * Pi / 4, 7 * Pi / 4};
+    int stepShort = 0;
+    for (size_t e = 0; e < 4; ++e) {
+        const TCurveEdge& edge = curve.Edges[e];
+        EXPECT_LT(edge.R, 1e-7);
+        EXPECT_GE(edge.R, 0.0);
+        EXPECT_LT(std::hypot(edge.X, edge.Y), 1e-7);
+        EXPECT_NEAR(edge.T, quarter[e], 1e-14);
+        // Its sample no nearer; where t = pi/4 or 5pi/4 falls between samples, a step
+        // (2 pi / 1000) away and far from the origin.
+        const double sampleR = curve.Samples[static_cast<size_t>(edge.Sample)].R;
+        EXPECT_LE(edge.R, sampleR);
+        stepShort += sampleR > 0.05;
+    }
+    EXPECT_GE(stepShort, 2);
+}
+
+// A curve that changes more often than the edges it may have keeps its first ones, in t's
+// order, and none past them.
+TEST(SampleCurve, RefinesAtMostTheMostEdges) {
+    const TCurveSamples curve = SampleCurve("sqrt(sin(5000*t))", 0, 2 * Pi, 100000);
+    size_t boundaries = 0, lastRefined = 0;
+    for (size_t k = 0; k + 1 < curve.Samples.size(); ++k)
+        if (curve.Samples[k].Defined() != curve.Samples[k + 1].Defined()) {
+            ++boundaries;
+            if (boundaries == MostCurveEdges) lastRefined = k;
+        }
+    ASSERT_GT(boundaries, MostCurveEdges);
+    ASSERT_EQ(curve.Edges.size(), MostCurveEdges);
+    const TCurveEdge& last = curve.Edges.back();
+    EXPECT_EQ(static_cast<size_t>(std::min(last.Sample, last.Beyond)), lastRefined);
+    EXPECT_EQ(curve.EdgeBetween(static_cast<int64_t>(lastRefined) + 20,
+                                static_cast<int64_t>(lastRefined) + 21),
+              -1);
 }
 
 } // namespace

@@ -135,19 +135,29 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
     struct Case {
         std::vector<std::string> Options;
         bool Polar;
-        double MostKept; // coordinates for each sample, at most
+        double MostKept;                          // coordinates for each sample, at most
+        std::vector<std::array<double, 2>> Edges; // x and y of the curve's edges drawn
     };
     const Case cases[] = {
-        {{"-r", "3*sin(6*t)", "-n", "3000"}, true, 1},
-        {{"--grid", "cartesian", "-r", "1+cos(t)", "--size", "20cm"}, false, 1},
+        {{"-r", "3*sin(6*t)", "-n", "3000"}, true, 1, {}},
+        {{"--grid", "cartesian", "-r", "1+cos(t)", "--size", "20cm"}, false, 1, {}},
         {{"--grid", "none", "-r", "0.00001*t", "--x1", "-1e-4", "--x2", "1e-4", "--y1", "-1e-4",
           "--y2", "1e-4", "--size", "8cm"},
          false,
-         1},
-        {{"-r", "2+sin(5*t)", "-n", "400000", "--size", "8cm"}, true, 0.05},
+         1,
+         {}},
+        {{"-r", "2+sin(5*t)", "-n", "400000", "--size", "8cm"}, true, 0.05, {}},
         {{"--grid", "cartesian", "-r", "1/cos(t)", "--t1", "-1", "--t2", "1", "-n", "100000"},
          false,
-         0.01},
+         0.01,
+         {}},
+        // Undefined for t < 0 and past 3: the plot begins at the origin (t = 0) and ends
+        // at t = 3, between samples.
+        {{"-r", "sqrt(t*(3-t))", "--t1", "-1", "--t2", "5", "-n", "7"}, true, 1, {{0, 0}, {0, 0}}},
+        {{"--grid", "cartesian", "-r", "sqrt(t*(3-t))", "--t1", "-1", "--t2", "5", "-n", "7"},
+         false,
+         1,
+         {{0, 0}, {0, 0}}},
     };
     const double tolerance = 72.0 / 1200 / 100;
     for (const Case& c : cases) {
@@ -162,7 +172,7 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
         std::vector<std::array<double, 4>> samples;
         std::ifstream csv(folder / "f.csv");
         for (std::string line; std::getline(csv, line);) {
-            if (line.rfind("1,", 0) != 0) continue;
+            if (line.rfind("1,", 0) != 0 || line.substr(line.size() - 3) != ",ok") continue;
             std::array<double, 4> fields{};
             const char* at = line.c_str();
             for (int k = 0; k < 6 && at; ++k) {
@@ -182,7 +192,8 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
         const double scale = c.Polar ? option(", width=") / (2 * option("ymax="))
                                      : option(", width=") / (option("xmax=") - option("xmin="));
         ASSERT_EQ(Count(tex, "coordinates {"), 1u);
-        size_t at = tex.find("coordinates {"), next = 0, written = 0;
+        size_t at = tex.find("coordinates {"), next = 0, written = 0, edges = 0;
+        const size_t plotEnd = tex.find("};", at);
         int mostDigits = 0;
         double worstRounding = 0, worstLeftOut = 0, lastX = 0, lastY = 0;
         while ((at = tex.find('(', at)) != std::string::npos) {
@@ -200,8 +211,18 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
             while (next < samples.size() && std::hypot(x - samples[next][2] * scale,
                                                        y - samples[next][3] * scale) >= tolerance)
                 ++next;
+            if (next == samples.size() && (written == 0 || tex.find('(', at) > plotEnd)) {
+                // The curve's edge, before its first sample or after its last.
+                next = from;
+                ASSERT_LT(edges, c.Edges.size()) << "no sample for coordinate " << written;
+                EXPECT_LT(std::hypot(x - c.Edges[edges][0] * scale, y - c.Edges[edges][1] * scale),
+                          tolerance);
+                ++edges, ++written;
+                lastX = x, lastY = y;
+                continue;
+            }
             ASSERT_LT(next, samples.size()) << "no sample for coordinate " << written;
-            EXPECT_TRUE(written > 0 || next == 0);
+            EXPECT_TRUE(written > edges || next == 0);
             worstRounding = std::max(worstRounding, std::hypot(x - samples[next][2] * scale,
                                                                y - samples[next][3] * scale));
             for (size_t k = from; written > 0 && k < next; ++k)
@@ -212,9 +233,11 @@ TEST(RenderTool, TexCoordinatesKeepWhatThePageNeeds) {
             ++written, ++next;
         }
         EXPECT_EQ(next, samples.size()) << "the last sample is written";
+        EXPECT_EQ(edges, c.Edges.size());
         EXPECT_GT(worstRounding, 0.0) << "the coordinates are rounded, not exact";
         EXPECT_LT(worstLeftOut, 2 * tolerance);
-        EXPECT_LE(static_cast<double>(written), c.MostKept * static_cast<double>(samples.size()));
+        EXPECT_LE(static_cast<double>(written - edges),
+                  c.MostKept * static_cast<double>(samples.size()));
         // Six or seven digits a number on a page of a few inches: far from a double's 17.
         EXPECT_LE(mostDigits, 16) << "digits of a coordinate pair";
     }
