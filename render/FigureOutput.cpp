@@ -1,5 +1,6 @@
 #include "render/FigureOutput.h"
 
+#include "platform/core/Deflate.h"
 #include "platform/core/FontRaster.h"
 #include "platform/core/ImageFile.h"
 #include "render/CairoLibrary.h"
@@ -404,78 +405,43 @@ struct TPackedRows {
     size_t Length = 0;
 };
 
-// Bits into bytes, least significant first, as deflate packs them.
-class TBitSink {
-  public:
-    explicit TBitSink(std::vector<uint8_t>& out) : out_(out) {}
-    void Put(uint32_t bits, int count) {
-        buffer_ |= uint64_t{bits} << filled_;
-        filled_ += count;
-        while (filled_ >= 8) {
-            out_.push_back(static_cast<uint8_t>(buffer_));
-            buffer_ >>= 8;
-            filled_ -= 8;
-        }
-    }
-    void ToByte() {
-        if (filled_ > 0) Put(0, 8 - filled_);
-    }
+using deflate_code::BitWriter;
+using deflate_code::Code;
 
-  private:
-    std::vector<uint8_t>& out_;
-    uint64_t buffer_ = 0;
-    int filled_ = 0;
-};
-
-// A code of deflate's fixed block, its bits reversed, so that it goes out first bit first.
-struct TFixedCode {
-    uint16_t Bits = 0;
-    uint8_t Count = 0;
-};
-
-constexpr TFixedCode Reversed(uint32_t code, int count) {
-    uint32_t reversed = 0;
-    for (int k = 0; k < count; ++k)
-        reversed |= ((code >> k) & 1) << (count - 1 - k);
-    return {static_cast<uint16_t>(reversed), static_cast<uint8_t>(count)};
+// A code of deflate's fixed block, ready to go out.
+constexpr Code FixedBits(uint32_t code, int count) {
+    return {deflate_code::Reversed(code, count), count};
 }
 
 // Symbols 0 to 287 of the literal/length alphabet.
-constexpr TFixedCode FixedCode(int symbol) {
-    return symbol < 144   ? Reversed(0x30 + symbol, 8)
-           : symbol < 256 ? Reversed(0x190 + symbol - 144, 9)
-           : symbol < 280 ? Reversed(symbol - 256, 7)
-                          : Reversed(0xC0 + symbol - 280, 8);
+constexpr Code FixedCode(int symbol) {
+    return symbol < 144   ? FixedBits(0x30 + symbol, 8)
+           : symbol < 256 ? FixedBits(0x190 + symbol - 144, 9)
+           : symbol < 280 ? FixedBits(symbol - 256, 7)
+                          : FixedBits(0xC0 + symbol - 280, 8);
 }
 
 // A copy's length, 3 to 258: its symbol's code with the extra bits after it, in one put.
-struct TLengthCode {
-    uint32_t Bits = 0;
-    int Count = 0;
-};
-
-const std::array<TLengthCode, 259>& LengthCodes() {
-    static const std::array<TLengthCode, 259> codes = [] {
-        constexpr int Base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        constexpr int Extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        std::array<TLengthCode, 259> made{};
+const std::array<Code, 259>& LengthCodes() {
+    static const std::array<Code, 259> codes = [] {
+        std::array<Code, 259> made{};
         for (int k = 0; k < 29; ++k)
-            for (int length = Base[k]; length <= 258 && (k == 28 || length < Base[k + 1]);
-                 ++length) {
-                const TFixedCode code = FixedCode(257 + k);
-                made[length] = {code.Bits | static_cast<uint32_t>(length - Base[k]) << code.Count,
-                                code.Count + Extra[k]};
+            for (int length = deflate_code::LengthBase[k];
+                 length <= 258 && (k == 28 || length < deflate_code::LengthBase[k + 1]); ++length) {
+                const Code code = FixedCode(257 + k);
+                made[length] = {code.Bits |
+                                    static_cast<uint32_t>(length - deflate_code::LengthBase[k])
+                                        << code.Count,
+                                code.Count + deflate_code::LengthExtra[k]};
             }
         return made;
     }();
     return codes;
 }
 
-void PutLiteral(TBitSink& bits, uint8_t byte) {
-    static const std::array<TFixedCode, 256> codes = [] {
-        std::array<TFixedCode, 256> made{};
+void PutLiteral(BitWriter& bits, uint8_t byte) {
+    static const std::array<Code, 256> codes = [] {
+        std::array<Code, 256> made{};
         for (int k = 0; k < 256; ++k)
             made[k] = FixedCode(k);
         return made;
@@ -485,8 +451,8 @@ void PutLiteral(TBitSink& bits, uint8_t byte) {
 
 // `count` zeros after a zero already sent: copies of the byte before, distance 1 (distance
 // code 0, five bits of zero after the length).
-void PutZeros(TBitSink& bits, size_t count) {
-    const std::array<TLengthCode, 259>& lengths = LengthCodes();
+void PutZeros(BitWriter& bits, size_t count) {
+    const std::array<Code, 259>& lengths = LengthCodes();
     while (count >= 3) {
         // Never leave one or two behind a full copy: they would go as literals anyway, and a
         // shorter copy takes them in.
@@ -505,7 +471,7 @@ TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
     const size_t rowBytes = size_t{4} * raster.Width();
     std::vector<uint8_t> row(rowBytes), filtered(rowBytes + 1);
     packed.Bytes.reserve(rowBytes * (y1 - y0) / 16);
-    TBitSink bits(packed.Bytes);
+    BitWriter bits(packed.Bytes);
     bits.Put(last ? 1 : 0, 1);
     bits.Put(1, 2); // fixed codes
     for (int y = y0; y < y1; ++y) {
@@ -543,11 +509,10 @@ TPackedRows PackRows(const TFigureRaster& raster, int y0, int y1, bool last) {
     if (!last) {
         // An empty stored block brings the data to a byte, so that the next rows' follow.
         bits.Put(0, 3);
-        bits.ToByte();
-        for (uint8_t byte : {0x00, 0x00, 0xFF, 0xFF})
-            bits.Put(byte, 8);
+        bits.Flush();
+        packed.Bytes.insert(packed.Bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
     }
-    bits.ToByte();
+    bits.Flush();
     return packed;
 }
 
